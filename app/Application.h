@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QApplication>
+
+// The Qt application as Kestrova runs it, shared by the program and its tests.
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int &argc, char **argv);
+};

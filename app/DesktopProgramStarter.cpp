@@ -1,0 +1,15 @@
+#include "app/DesktopProgramStarter.h"
+
+#include "app/DetachedSpawn.h"
+#include "app/ProgramCommand.h"
+
+#include <QStandardPaths>
+
+std::optional<QString> DesktopProgramStarter::start(const QString &commandLine)
+{
+    const ProgramCommand command =
+        ProgramCommand::resolve(commandLine, QStandardPaths::findExecutable(QStringLiteral("wine")));
+    if (!command.ok())
+        return command.failure();
+    return DetachedSpawn::start(command.program(), command.arguments());
+}

@@ -1,0 +1,101 @@
+#include "app/DetachedSpawn.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+// Only async-signal-safe calls between fork and exec.
+void reportAndExit(int pipeFd, int error)
+{
+    [[maybe_unused]] const auto written = ::write(pipeFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+void closeInheritedDescriptors(int keep, long maxFd)
+{
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    // Kernels before 5.11 lack CLOSE_RANGE_CLOEXEC.
+    for (long fd = 3; fd < maxFd; ++fd) {
+        if (fd != keep)
+            ::close(static_cast<int>(fd));
+    }
+}
+
+void resetSignals()
+{
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+}
+
+} // namespace
+
+std::optional<QString> DetachedSpawn::start(const QString &program, const QStringList &arguments)
+{
+    // Everything the child needs is made before fork: it must not allocate.
+    std::vector<QByteArray> words;
+    words.push_back(QFile::encodeName(program));
+    for (const QString &argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const long maxFd = ::sysconf(_SC_OPEN_MAX);
+
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        const int error = errno;
+        ::close(errorPipe[0]);
+        ::close(errorPipe[1]);
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    if (middle == 0) {
+        ::close(errorPipe[0]);
+        ::setsid();
+        const pid_t child = ::fork();
+        if (child < 0)
+            reportAndExit(errorPipe[1], errno);
+        if (child == 0) {
+            closeInheritedDescriptors(errorPipe[1], maxFd);
+            resetSignals();
+            ::execve(argv.front(), argv.data(), environ);
+            reportAndExit(errorPipe[1], errno);
+        }
+        ::_exit(0);
+    }
+
+    ::close(errorPipe[1]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    // The pipe closes on a successful exec; otherwise the child wrote its errno.
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(errorPipe[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(errorPipe[0]);
+
+    if (got == sizeof error)
+        return QString::fromLocal8Bit(std::strerror(error));
+    return std::nullopt;
+}

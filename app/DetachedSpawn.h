@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Starts a program that belongs to the user, not to Kestrova: in a session of its own, reparented
+// to init so it leaves no zombie, and holding none of Kestrova's descriptors but 0, 1 and 2.
+// QProcess::startDetached leaks every descriptor opened without close-on-exec.
+class DetachedSpawn
+{
+public:
+    // Nothing when the program runs, otherwise the system's reason it could not be executed.
+    static std::optional<QString> start(const QString &program, const QStringList &arguments);
+};

@@ -1,0 +1,29 @@
+#include "app/MessageBoxReporter.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+// A pathological text (a 64 KiB path) must not make the box wider than the screen.
+QString shortened(const QString &message)
+{
+    constexpr qsizetype limit = 600;
+    if (message.size() <= limit)
+        return message;
+    return message.left(limit / 2) + QStringLiteral(" … ") + message.right(limit / 2);
+}
+
+} // namespace
+
+void MessageBoxReporter::report(QWidget *window, const QString &message)
+{
+    std::fprintf(stderr, "kestrova: %s\n", qUtf8Printable(message));
+    std::fflush(stderr);
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrova"), shortened(message),
+                    QMessageBox::Ok, window);
+    box.setObjectName(QStringLiteral("FailureMessage"));
+    box.exec();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/FailureReporter.h"
+
+// Reports a failure on standard error and in a message box over the failing window.
+class MessageBoxReporter : public FailureReporter
+{
+public:
+    void report(QWidget *window, const QString &message) override;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+// A framed box that stretches its picture to fill it and reports a click on it.
+class PictureBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+
+    // Keeps only what the box shows: the picture scaled to the box in device pixels.
+    void setPicture(const QImage &picture);
+    bool hasPicture() const { return !m_shown.isNull(); }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QRect pictureRect() const;
+
+    QPixmap m_shown;
+    bool m_pressed = false;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/PictureLoader.h"
+
+// Reads BMP, GIF and ICO pictures with Qt's image readers, refusing files cut short.
+class PictureFileLoader : public PictureLoader
+{
+public:
+    LoadedPicture load(const QString &path) override;
+};

@@ -1,0 +1,10 @@
+#include "app/PictureFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+QString PictureFolder::ofThisProgram()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath()
+                           + QStringLiteral("/../share/kestrova"));
+}

@@ -1,0 +1,72 @@
+#include "app/ProgramCommand.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Windows programs start with the DOS header's "MZ", whatever their execute bit says.
+bool isWindowsProgram(const QString &path)
+{
+    // O_NONBLOCK: the file was a regular file a moment ago, but may be swapped for a FIFO.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char magic[2] = {};
+    const bool windows = ::read(fd, magic, sizeof magic) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    ::close(fd);
+    return windows;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProgramCommand", text);
+}
+
+} // namespace
+
+ProgramCommand ProgramCommand::resolve(const QString &commandLine, const QString &wine)
+{
+    // A file name cannot hold a NUL; the system would silently cut the name short at it.
+    if (commandLine.isEmpty() || commandLine.contains(QChar(u'\0')))
+        return refuse(QString::fromLocal8Bit(std::strerror(ENOENT)));
+
+    const QFileInfo file(commandLine);
+    if (!file.exists())
+        return refuse(QString::fromLocal8Bit(std::strerror(ENOENT)));
+    if (file.isDir())
+        return refuse(tr("It is a folder, not a program"));
+    if (!file.isFile())
+        return refuse(tr("It is not a program file"));
+
+    if (isWindowsProgram(commandLine)) {
+        if (wine.isEmpty())
+            return refuse(tr("It is a Windows program, and Wine is needed to start Windows "
+                             "programs: install Wine (the \"wine\" command was not found)"));
+        return run(wine, {commandLine});
+    }
+    if (!file.isExecutable())
+        return refuse(tr("It is not executable: the file has no execute permission"));
+    return run(commandLine);
+}
+
+ProgramCommand ProgramCommand::run(const QString &program, const QStringList &arguments)
+{
+    ProgramCommand command;
+    command.m_program = program;
+    command.m_arguments = arguments;
+    return command;
+}
+
+ProgramCommand ProgramCommand::refuse(const QString &reason)
+{
+    ProgramCommand command;
+    command.m_failure = reason;
+    return command;
+}

@@ -1,0 +1,22 @@
+#include "app/Application.h"
+#include "app/DesktopProgramStarter.h"
+#include "app/MessageBoxReporter.h"
+#include "app/PictureFileLoader.h"
+#include "app/PictureFolder.h"
+#include "app/Platform.h"
+#include "toolbar/ToolbarWindow.h"
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+
+    DesktopProgramStarter starter;
+    PictureFileLoader loader;
+    MessageBoxReporter reporter;
+    const Platform platform{starter, loader, reporter, PictureFolder::ofThisProgram()};
+
+    ToolbarWindow toolbar(platform);
+    QObject::connect(&toolbar, &ToolbarWindow::closed, &app, &QCoreApplication::quit);
+    toolbar.show();
+    return app.exec();
+}

@@ -1,0 +1,61 @@
+#include "settings/ProgramFileDialog.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMessageBox>
+
+ProgramFileDialog::ProgramFileDialog(QWidget *parent)
+    : QFileDialog(parent)
+{
+    setObjectName(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Find File..."));
+    // Qt's own dialog looks and behaves the same on every desktop.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    // Existence is checked in accept(), which also decides when "exe" is added.
+    setFileMode(QFileDialog::AnyFile);
+
+    // The single type entry lists every file under the label "*.exe (Executable File)".
+    // Qt would take the words in the parentheses as patterns, so the entry filters with "*"
+    // and only its label is set.
+    setNameFilter(QStringLiteral("*"));
+    if (auto *types = findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+        types->setItemText(0, QStringLiteral("*.exe (Executable File)"));
+}
+
+QString ProgramFileDialog::showOpen()
+{
+    const QFileInfo current(m_fileName);
+    if (current.isAbsolute() && current.isFile())
+        setDirectory(current.absolutePath());
+    selectFile(current.isAbsolute() ? current.fileName() : m_fileName);
+    exec();
+    return m_fileName;
+}
+
+// Programs on Linux seldom have an extension: an existing file is taken exactly as given,
+// and "exe" is added only to a typed name without extension that does not exist as typed.
+void ProgramFileDialog::accept()
+{
+    const QStringList files = selectedFiles();
+    if (files.size() != 1)
+        return;
+    const QFileInfo typed(files.constFirst());
+    if (typed.isDir()) {
+        QFileDialog::accept(); // opens the folder
+        return;
+    }
+
+    QFileInfo chosen = typed;
+    if (!typed.exists() && typed.suffix().isEmpty())
+        chosen = QFileInfo(typed.filePath() + QStringLiteral(".exe"));
+    if (!chosen.isFile()) {
+        QMessageBox::warning(this, windowTitle(),
+                             tr("%1\nFile not found.\nPlease verify the correct file name was "
+                                "given.")
+                                 .arg(typed.fileName()));
+        return;
+    }
+    m_fileName = chosen.absoluteFilePath();
+    QDialog::accept();
+}

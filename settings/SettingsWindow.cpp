@@ -1,0 +1,124 @@
+#include "settings/SettingsWindow.h"
+
+#include "app/WindowFrame.h"
+#include "settings/PictureChoice.h"
+#include "settings/ProgramFileDialog.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <array>
+#include <limits>
+
+namespace {
+
+struct Design
+{
+    QRect clientArea;
+    bool sizable;
+    bool pathFirst; // tab order starts at the path field, else at "&OK"
+};
+
+// Each slot's window sits just below the toolbar window.
+constexpr std::array<Design, 6> designs = {{
+    {QRect(639, 298, 154, 81), false, true},
+    {QRect(639, 298, 154, 81), false, false},
+    {QRect(639, 298, 155, 81), false, false},
+    {QRect(639, 298, 156, 81), false, false},
+    {QRect(640, 298, 155, 81), false, true},
+    {QRect(640, 298, 154, 80), true, false},
+}};
+
+QPushButton *makeButton(const QString &name, const QString &caption, const QRect &place,
+                        QWidget *window)
+{
+    auto *button = new QPushButton(caption, window);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    // Enter and Escape press no button.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLineEdit *makeField(const QString &name, const QString &text, const QRect &place,
+                     QWidget *window)
+{
+    auto *field = new QLineEdit(text, window);
+    field->setObjectName(name);
+    field->setGeometry(place);
+    return field;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(int slot, PictureBox &picture, const Platform &platform)
+    : m_picture(picture)
+    , m_platform(platform)
+    , m_path(makeField(QStringLiteral("Text1"), QStringLiteral("Find Emu Using Arrows!!"),
+                       QRect(0, 0, 129, 25), this))
+    , m_browse(makeButton(QStringLiteral("Command1"), QStringLiteral(">>"),
+                          QRect(128, 0, 25, 25), this))
+    , m_name(makeField(QStringLiteral("Text2"), QStringLiteral("Enter Emu Name Here!!"),
+                       QRect(0, 24, 153, 25), this))
+    , m_ok(makeButton(QStringLiteral("Command2"), QStringLiteral("&OK"), QRect(0, 56, 153, 25),
+                      this))
+{
+    const Design &design = designs.at(slot - 1);
+    setObjectName(QStringLiteral("Form%1").arg(slot + 1));
+    setWindowTitle(QStringLiteral("Settings (No. %1)").arg(slot));
+    if (design.sizable)
+        WindowFrame::makeSizableWindow(this, design.clientArea);
+    else
+        WindowFrame::makeFixedToolWindow(this, design.clientArea);
+
+    m_path->setReadOnly(true);
+    m_name->setMaxLength(std::numeric_limits<int>::max());
+    m_path->setAccessibleName(tr("Program"));
+    m_browse->setAccessibleName(tr("Browse"));
+    m_name->setAccessibleName(tr("Emulator name"));
+    m_ok->setAccessibleName(tr("OK"));
+
+    const std::array<QWidget *, 4> order =
+        design.pathFirst ? std::array<QWidget *, 4>{m_path, m_browse, m_name, m_ok}
+                         : std::array<QWidget *, 4>{m_ok, m_name, m_browse, m_path};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    order.front()->setFocus();
+
+    connect(m_browse, &QPushButton::clicked, this, &SettingsWindow::browse);
+    connect(m_ok, &QPushButton::clicked, this, &SettingsWindow::confirm);
+}
+
+QString SettingsWindow::programPath() const
+{
+    return m_path->text();
+}
+
+void SettingsWindow::browse()
+{
+    if (!m_dialog)
+        m_dialog = new ProgramFileDialog(this);
+    m_path->setText(m_dialog->showOpen());
+}
+
+void SettingsWindow::confirm()
+{
+    Q_EMIT confirmed();
+    hide();
+    PictureChoice(m_platform).choose(*m_name, m_picture, this);
+}
+
+void SettingsWindow::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous() && windowFlags().testFlag(Qt::Tool))
+        WindowFrame::skipTaskbar(this);
+    QWidget::showEvent(event);
+}
+
+void SettingsWindow::closeEvent(QCloseEvent *event)
+{
+    Q_EMIT closedThroughFrame();
+    QWidget::closeEvent(event); // accepted: hides, keeping the window and its texts
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class PictureBox;
+class ProgramFileDialog;
+class QLineEdit;
+class QPushButton;
+struct Platform;
+
+// Where a slot's program and emulator name live while Kestrova runs. It is hidden, never
+// destroyed, so the toolbar reads the program from it at every click on the slot's picture.
+class SettingsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // slot counts from 1; picture is the slot's picture box, which "&OK" sets.
+    SettingsWindow(int slot, PictureBox &picture, const Platform &platform);
+
+    QString programPath() const;
+
+Q_SIGNALS:
+    // The user pressed "&OK"; the picture choice runs after the window has hidden.
+    void confirmed();
+    // The user closed the window through its frame; it hides as on "&OK", choosing no picture.
+    void closedThroughFrame();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void browse();
+    void confirm();
+
+    PictureBox &m_picture;
+    const Platform &m_platform;
+    QLineEdit *m_path;
+    QPushButton *m_browse;
+    QLineEdit *m_name;
+    QPushButton *m_ok;
+    ProgramFileDialog *m_dialog = nullptr; // made at the first browse
+};

@@ -1,0 +1,100 @@
+#include "toolbar/ToolbarWindow.h"
+
+#include "app/FailureReporter.h"
+#include "app/PictureBox.h"
+#include "app/Platform.h"
+#include "app/ProgramStarter.h"
+#include "app/WindowFrame.h"
+#include "settings/SettingsWindow.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QPushButton>
+
+namespace {
+
+constexpr int bandHeight = 40; // neighbouring pictures share their frame line
+constexpr QSize pictureSize(121, 41);
+constexpr QSize buttonSize(25, 17);
+
+} // namespace
+
+ToolbarWindow::ToolbarWindow(const Platform &platform)
+    : m_platform(platform)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kestrova"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/kestrova.ico")));
+    WindowFrame::makeFixedToolWindow(this, QRect(668, 30, 121, 241));
+
+    // Pictures first: each ">>" button lies in front of its picture.
+    for (int slot = 1; slot <= slotCount; ++slot) {
+        auto *picture = new PictureBox(this);
+        picture->setObjectName(QStringLiteral("Image%1").arg(slot));
+        picture->setAccessibleName(tr("Slot %1").arg(slot));
+        picture->setGeometry(QRect(QPoint(0, bandHeight * (slot - 1)), pictureSize));
+        connect(picture, &PictureBox::clicked, this, [this, slot] { startProgram(slot); });
+        m_pictures[slot - 1] = picture;
+    }
+    for (int slot = 1; slot <= slotCount; ++slot) {
+        auto *button = new QPushButton(QStringLiteral(">>"), this);
+        button->setObjectName(QStringLiteral("Command%1").arg(slot));
+        button->setAccessibleName(tr("Slot %1 settings").arg(slot));
+        const QRect picture = m_pictures[slot - 1]->geometry();
+        button->setGeometry(QRect(QPoint(picture.right() - buttonSize.width() + 1,
+                                         picture.bottom() - buttonSize.height() + 1),
+                                  buttonSize));
+        connect(button, &QPushButton::clicked, this, [this, slot] { openSettings(slot); });
+        m_buttons[slot - 1] = button;
+    }
+    for (int i = 1; i < slotCount; ++i)
+        setTabOrder(m_buttons[i - 1], m_buttons[i]);
+}
+
+ToolbarWindow::~ToolbarWindow() = default;
+
+void ToolbarWindow::openSettings(int slot)
+{
+    setButtonLock(true);
+    settingsWindow(slot).show();
+}
+
+void ToolbarWindow::startProgram(int slot)
+{
+    const QString commandLine = settingsWindow(slot).programPath();
+    if (const auto failure = m_platform.starter.start(commandLine))
+        m_platform.reporter.report(
+            this, tr("Cannot start the program \"%1\" of slot %2:\n%3.")
+                      .arg(commandLine, QString::number(slot), *failure));
+}
+
+void ToolbarWindow::setButtonLock(bool locked)
+{
+    for (QPushButton *button : m_buttons)
+        button->setEnabled(!locked);
+}
+
+SettingsWindow &ToolbarWindow::settingsWindow(int slot)
+{
+    std::unique_ptr<SettingsWindow> &window = m_settings[slot - 1];
+    if (!window) {
+        window = std::make_unique<SettingsWindow>(slot, *m_pictures[slot - 1], m_platform);
+        const auto release = [this] { setButtonLock(false); };
+        connect(window.get(), &SettingsWindow::confirmed, this, release);
+        connect(window.get(), &SettingsWindow::closedThroughFrame, this, release);
+    }
+    return *window;
+}
+
+void ToolbarWindow::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        WindowFrame::skipTaskbar(this);
+    QWidget::showEvent(event);
+}
+
+void ToolbarWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    Q_EMIT closed();
+}

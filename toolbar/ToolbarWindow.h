@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class PictureBox;
+class QPushButton;
+class SettingsWindow;
+struct Platform;
+
+// Kestrova's main window: six slots, each a picture that starts the slot's program and a
+// ">>" button that opens the slot's settings window.
+class ToolbarWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int slotCount = 6;
+
+    explicit ToolbarWindow(const Platform &platform);
+    ~ToolbarWindow() override;
+
+Q_SIGNALS:
+    // The user closed the toolbar window: Kestrova ends.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void openSettings(int slot);
+    void startProgram(int slot);
+    void setButtonLock(bool locked);
+    // Made on first use, hidden: the slot's program lives in it.
+    SettingsWindow &settingsWindow(int slot);
+
+    const Platform &m_platform;
+    std::array<PictureBox *, slotCount> m_pictures{};
+    std::array<QPushButton *, slotCount> m_buttons{};
+    std::array<std::unique_ptr<SettingsWindow>, slotCount> m_settings;
+};
