@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+class QSocketNotifier;
+
 // The Qt application as Kestrova runs it, shared by the program and its tests.
 class Application : public QApplication
 {
@@ -9,4 +11,11 @@ class Application : public QApplication
 
 public:
     Application(int &argc, char **argv);
+    ~Application() override;
+
+private:
+    // SIGTERM and SIGINT end the event loop, so windows close and Kestrova exits cleanly.
+    void quitOnTerminationSignals();
+
+    QSocketNotifier *m_signalNotifier = nullptr;
 };
