@@ -41,9 +41,10 @@ void WindowFrame::makeSizableWindow(QWidget *window, const QRect &clientArea)
 void WindowFrame::skipTaskbar(QWidget *window)
 {
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    // The offscreen platform answers for X11 but has no connection.
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
         return;
-    xcb_connection_t *connection = x11->connection();
     // The window is unmapped here; Qt adds the states it manages itself when it maps it.
     const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE,

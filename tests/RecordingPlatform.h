@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/FailureReporter.h"
+#include "app/PictureLoader.h"
+#include "app/Platform.h"
+#include "app/ProgramStarter.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+// Seams that record what the windows asked of the system, for tests.
+class RecordingStarter : public ProgramStarter
+{
+public:
+    std::optional<QString> start(const QString &commandLine) override
+    {
+        started << commandLine;
+        return failure;
+    }
+
+    QStringList started;
+    std::optional<QString> failure;
+};
+
+// Hands out a plain picture whose colour tells which file it came from.
+class RecordingLoader : public PictureLoader
+{
+public:
+    LoadedPicture load(const QString &path) override
+    {
+        loaded << path;
+        if (failing.contains(path))
+            return {QImage(), QStringLiteral("Broken on purpose")};
+        return {pictureFor(path), {}};
+    }
+
+    static QImage pictureFor(const QString &path)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(QColor::fromRgb(qHash(path) & 0xffffff));
+        return image;
+    }
+
+    QStringList loaded;
+    QSet<QString> failing;
+};
+
+class RecordingReporter : public FailureReporter
+{
+public:
+    void report(QWidget *window, const QString &message) override
+    {
+        windows << window;
+        messages << message;
+    }
+
+    QList<QPointer<QWidget>> windows;
+    QStringList messages;
+};
+
+struct RecordingPlatform
+{
+    RecordingStarter starter;
+    RecordingLoader loader;
+    RecordingReporter reporter;
+    Platform platform{starter, loader, reporter, QStringLiteral("/pictures")};
+};

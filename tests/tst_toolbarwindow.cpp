@@ -1,0 +1,291 @@
+#include "RecordingPlatform.h"
+#include "TestMain.h"
+
+#include "app/PictureBox.h"
+#include "settings/SettingsWindow.h"
+#include "toolbar/ToolbarWindow.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QWidget *topLevel(const QString &name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name)
+            return widget;
+    }
+    return nullptr;
+}
+
+QPushButton *button(QWidget *window, int slot)
+{
+    return window->findChild<QPushButton *>(QStringLiteral("Command%1").arg(slot));
+}
+
+PictureBox *picture(QWidget *window, int slot)
+{
+    return window->findChild<PictureBox *>(QStringLiteral("Image%1").arg(slot));
+}
+
+// Clicks through the window, so Qt decides which control is under the mouse.
+void clickAt(QWidget *window, QPoint pos)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, pos);
+}
+
+void clickOn(QWidget *control)
+{
+    clickAt(control->window(), control->geometry().center());
+}
+
+QPoint pictureSpot(int slot)
+{
+    return QPoint(40, 40 * (slot - 1) + 20); // clear of the ">>" button
+}
+
+QList<bool> buttonStates(QWidget *window)
+{
+    QList<bool> states;
+    for (int slot = 1; slot <= 6; ++slot)
+        states << button(window, slot)->isEnabled();
+    return states;
+}
+
+const QList<bool> allEnabled(6, true);
+const QList<bool> allDisabled(6, false);
+
+} // namespace
+
+class TestToolbarWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+
+    void layout();
+    void buttonLock_data();
+    void buttonLock();
+    void pictureClickReadsThePathFieldAsItIs();
+    void failedStartIsReported();
+    void doubleClickStartsOnce();
+    void buttonRectangleNeverReachesThePicture_data();
+    void buttonRectangleNeverReachesThePicture();
+    void closingSettingsThroughFrameKeepsProgramAndFreesButtons();
+    void onlyTheToolbarsCloseEndsKestrova();
+};
+
+void TestToolbarWindow::cleanup()
+{
+    QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a test left a window behind");
+}
+
+void TestToolbarWindow::layout()
+{
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+
+    QCOMPARE(toolbar.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(toolbar.windowTitle(), QStringLiteral("Kestrova"));
+    QCOMPARE(toolbar.geometry(), QRect(668, 30, 121, 241));
+    QCOMPARE(toolbar.minimumSize(), toolbar.maximumSize());
+    QVERIFY(toolbar.windowFlags().testFlag(Qt::Tool));
+    QVERIFY(toolbar.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!toolbar.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!toolbar.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!toolbar.windowIcon().isNull());
+
+    QWidget *focus = button(&toolbar, 1);
+    for (int slot = 1; slot <= 6; ++slot) {
+        const int top = 40 * (slot - 1);
+        PictureBox *box = picture(&toolbar, slot);
+        QCOMPARE(box->geometry(), QRect(0, top, 121, 41));
+        QVERIFY(!box->hasPicture());
+        QCOMPARE(box->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(box->accessibleName(), QStringLiteral("Slot %1").arg(slot));
+
+        QPushButton *settings = button(&toolbar, slot);
+        QCOMPARE(settings->geometry(), QRect(96, top + 24, 25, 17));
+        QCOMPARE(settings->text(), QStringLiteral(">>"));
+        QCOMPARE(settings->accessibleName(), QStringLiteral("Slot %1 settings").arg(slot));
+        QCOMPARE(focus, settings); // Tab runs from the top slot down
+        focus = focus->nextInFocusChain();
+        while (focus->focusPolicy() == Qt::NoFocus)
+            focus = focus->nextInFocusChain();
+    }
+    QCOMPARE(buttonStates(&toolbar), allEnabled);
+    QVERIFY2(!topLevel(QStringLiteral("Form2")), "no settings window exists at start");
+}
+
+void TestToolbarWindow::buttonLock_data()
+{
+    QTest::addColumn<int>("slot");
+    for (int slot = 1; slot <= 6; ++slot)
+        QTest::addRow("slot %d", slot) << slot;
+}
+
+void TestToolbarWindow::buttonLock()
+{
+    QFETCH(int, slot);
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+
+    clickOn(button(&toolbar, slot));
+    QCOMPARE(buttonStates(&toolbar), allDisabled);
+    QWidget *settings = topLevel(QStringLiteral("Form%1").arg(slot + 1));
+    QVERIFY(settings);
+    QVERIFY(settings->isVisible());
+    QCOMPARE(settings->windowTitle(), QStringLiteral("Settings (No. %1)").arg(slot));
+
+    // While locked, another slot's ">>" opens nothing.
+    const int other = slot % 6 + 1;
+    clickOn(button(&toolbar, other));
+    QVERIFY(!topLevel(QStringLiteral("Form%1").arg(other + 1)));
+
+    clickOn(settings->findChild<QPushButton *>(QStringLiteral("Command2")));
+    QVERIFY(!settings->isVisible());
+    QCOMPARE(buttonStates(&toolbar), allEnabled);
+    QCOMPARE(seams.starter.started, QStringList());
+}
+
+void TestToolbarWindow::pictureClickReadsThePathFieldAsItIs()
+{
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+
+    // A slot never set up starts its prompt text, and the read makes its window, hidden.
+    clickAt(&toolbar, pictureSpot(3));
+    QCOMPARE(seams.starter.started, QStringList{QStringLiteral("Find Emu Using Arrows!!")});
+    QWidget *settings = topLevel(QStringLiteral("Form4"));
+    QVERIFY(settings);
+    QVERIFY(!settings->isVisible());
+
+    // A program chosen in the open window counts at once, before "&OK"; blanks stay as they are.
+    clickOn(button(&toolbar, 3));
+    const QString chosen = QStringLiteral("/opt/my emus/run me");
+    settings->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(chosen);
+    settings->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("pec"));
+    clickAt(&toolbar, pictureSpot(3));
+    clickAt(&toolbar, pictureSpot(3));
+    QCOMPARE(seams.starter.started.mid(1), (QStringList{chosen, chosen}));
+    QVERIFY2(seams.loader.loaded.isEmpty(), "a picture click chose a picture");
+}
+
+void TestToolbarWindow::failedStartIsReported()
+{
+    RecordingPlatform seams;
+    seams.starter.failure = QStringLiteral("No such file or directory");
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+
+    clickAt(&toolbar, pictureSpot(2));
+    QCOMPARE(seams.reporter.messages.size(), 1);
+    QCOMPARE(seams.reporter.windows.constFirst(), &toolbar);
+    const QString message = seams.reporter.messages.constFirst();
+    QVERIFY2(message.contains(QStringLiteral("\"Find Emu Using Arrows!!\""))
+                 && message.contains(QStringLiteral("No such file or directory")),
+             qPrintable(message));
+    QCOMPARE(buttonStates(&toolbar), allEnabled);
+}
+
+void TestToolbarWindow::doubleClickStartsOnce()
+{
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+
+    QTest::mouseDClick(toolbar.windowHandle(), Qt::LeftButton, {}, pictureSpot(1));
+    QCOMPARE(seams.starter.started.size(), 1);
+
+    // A press that ends on another picture is no click.
+    QTest::mousePress(toolbar.windowHandle(), Qt::LeftButton, {}, pictureSpot(1));
+    QTest::mouseRelease(toolbar.windowHandle(), Qt::LeftButton, {}, pictureSpot(3));
+    QCOMPARE(seams.starter.started.size(), 1);
+}
+
+void TestToolbarWindow::buttonRectangleNeverReachesThePicture_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("enabled button") << false;
+    QTest::newRow("disabled button") << true;
+}
+
+void TestToolbarWindow::buttonRectangleNeverReachesThePicture()
+{
+    QFETCH(bool, locked);
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+    if (locked)
+        clickOn(button(&toolbar, 6));
+
+    for (int slot = 1; slot <= 5; ++slot) {
+        const QRect rect = button(&toolbar, slot)->geometry();
+        for (const QPoint corner : {rect.topLeft(), rect.bottomRight(), rect.center()})
+            clickAt(&toolbar, corner);
+        if (!locked) {
+            // Each enabled button opened its settings; release the lock for the next one.
+            topLevel(QStringLiteral("Form%1").arg(slot + 1))
+                ->findChild<QPushButton *>(QStringLiteral("Command2"))
+                ->click();
+        }
+    }
+    QCOMPARE(seams.starter.started, QStringList());
+}
+
+void TestToolbarWindow::closingSettingsThroughFrameKeepsProgramAndFreesButtons()
+{
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+
+    clickOn(button(&toolbar, 2));
+    auto *settings = qobject_cast<SettingsWindow *>(topLevel(QStringLiteral("Form3")));
+    QVERIFY(settings);
+    settings->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("/bin/emu"));
+    settings->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("fpse"));
+    QVERIFY(settings->close());
+
+    QVERIFY(!settings->isVisible());
+    QCOMPARE(buttonStates(&toolbar), allEnabled);
+    QVERIFY2(seams.loader.loaded.isEmpty(), "closing through the frame chose a picture");
+
+    clickAt(&toolbar, pictureSpot(2));
+    QCOMPARE(seams.starter.started, QStringList{QStringLiteral("/bin/emu")});
+
+    clickOn(button(&toolbar, 2));
+    QCOMPARE(topLevel(QStringLiteral("Form3")), settings);
+    QVERIFY(settings->isVisible());
+    QCOMPARE(settings->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(),
+             QStringLiteral("fpse"));
+    settings->close();
+}
+
+void TestToolbarWindow::onlyTheToolbarsCloseEndsKestrova()
+{
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    QSignalSpy closed(&toolbar, &ToolbarWindow::closed);
+    QSignalSpy lastWindow(qApp, &QGuiApplication::lastWindowClosed);
+    toolbar.show();
+
+    clickOn(button(&toolbar, 6));
+    QWidget *sizable = topLevel(QStringLiteral("Form7"));
+    QVERIFY(sizable->close());
+    QVERIFY(toolbar.isVisible());
+    QCOMPARE(closed.size(), 0);
+
+    QVERIFY(toolbar.close());
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(lastWindow.size(), 0);
+}
+
+KESTROVA_TEST_MAIN(TestToolbarWindow)
+#include "tst_toolbarwindow.moc"
