@@ -1,0 +1,207 @@
+#include "app/DesktopProgramStarter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString probe = QStringLiteral(KESTROVA_PROGRAM_PROBE);
+
+void writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+    file.close();
+    QVERIFY(file.setPermissions(permissions));
+}
+
+void copyProbe(const QString &to)
+{
+    QVERIFY2(QFile::copy(probe, to), qPrintable(to));
+}
+
+const QFile::Permissions executable =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+const QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
+
+} // namespace
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startsExactlyTheNamedFileDetached();
+    void windowsProgramsGoToWine();
+    void windowsProgramWithoutWineIsRefused();
+    void refusals_data();
+    void refusals();
+
+private:
+    QStringList readReport();
+
+    QTemporaryDir m_scratch;
+    QString m_report;
+    QByteArray m_path;
+};
+
+void TestProgramStart::init()
+{
+    m_report = m_scratch.filePath(QStringLiteral("report-%1").arg(QTest::currentTestFunction()));
+    QFile::remove(m_report);
+    qputenv("KESTROVA_PROBE_REPORT", QFile::encodeName(m_report));
+    m_path = qgetenv("PATH");
+}
+
+void TestProgramStart::cleanup()
+{
+    qputenv("PATH", m_path);
+    // The middle process is reaped by the start itself; the program is not Kestrova's child.
+    QCOMPARE(::waitpid(-1, nullptr, WNOHANG), -1);
+    QCOMPARE(errno, ECHILD);
+}
+
+QStringList TestProgramStart::readReport()
+{
+    QFile report(m_report);
+    [&] { QTRY_VERIFY2(report.exists(), "the started program did not run"); }();
+    if (!report.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(report.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void TestProgramStart::startsExactlyTheNamedFileDetached()
+{
+    // Blanks, quotes and shell syntax in a path mean nothing: no shell ever sees it.
+    const QString folder = m_scratch.filePath(QStringLiteral("my emus; $(touch pwned) 'it\"s`"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/run me && echo $HOME > pwned");
+    copyProbe(program);
+
+    QTemporaryDir workingFolder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(workingFolder.path());
+    // A descriptor Kestrova holds without close-on-exec must not reach the program.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    QVERIFY(leaked > 2);
+
+    DesktopProgramStarter starter;
+    const auto failure = starter.start(program);
+    ::close(leaked);
+    QDir::setCurrent(previous);
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+
+    const QStringList report = readReport();
+    QCOMPARE(report.filter(QStringLiteral("arg ")), QStringList{QStringLiteral("arg ") + program});
+    QVERIFY2(report.contains(QStringLiteral("cwd ") + QDir(workingFolder.path()).canonicalPath()),
+             qPrintable(report.join(u'\n')));
+    QVERIFY2(!report.contains(QStringLiteral("session %1").arg(::getsid(0))),
+             "the program shares Kestrova's session");
+    QVERIFY(!report.filter(QStringLiteral("session ")).isEmpty());
+    QVERIFY(!report.contains(QStringLiteral("parent %1").arg(::getpid())));
+    QCOMPARE(report.filter(QStringLiteral("fd ")),
+             (QStringList{QStringLiteral("fd 0"), QStringLiteral("fd 1"), QStringLiteral("fd 2")}));
+    QVERIFY(QDir(m_scratch.path()).entryList({QStringLiteral("pwned")}, QDir::Files).isEmpty());
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/pwned")));
+}
+
+void TestProgramStart::windowsProgramsGoToWine()
+{
+    const QString bin = m_scratch.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    copyProbe(bin + QStringLiteral("/wine"));
+    qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+
+    // Copied Windows programs seldom keep an execute bit; with one they still need Wine.
+    for (const auto permissions : {plain, executable}) {
+        QFile::remove(m_report);
+        const QString game = m_scratch.filePath(QStringLiteral("Game Setup.exe"));
+        QFile::remove(game);
+        writeFile(game, QByteArray("MZ\x90\x00", 4), permissions);
+
+        DesktopProgramStarter starter;
+        const auto failure = starter.start(game);
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        QCOMPARE(readReport().filter(QStringLiteral("arg ")),
+                 (QStringList{QStringLiteral("arg ") + bin + QStringLiteral("/wine"),
+                              QStringLiteral("arg ") + game}));
+    }
+}
+
+void TestProgramStart::windowsProgramWithoutWineIsRefused()
+{
+    const QString empty = m_scratch.filePath(QStringLiteral("nothing-on-path"));
+    QVERIFY(QDir().mkpath(empty));
+    qputenv("PATH", QFile::encodeName(empty));
+    QVERIFY(QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty());
+    const QString game = m_scratch.filePath(QStringLiteral("game.exe"));
+    writeFile(game, "MZ", executable);
+
+    DesktopProgramStarter starter;
+    const auto failure = starter.start(game);
+    QVERIFY(failure);
+    QVERIFY2(failure->contains(QStringLiteral("Wine")), qPrintable(*failure));
+}
+
+void TestProgramStart::refusals_data()
+{
+    QTest::addColumn<QString>("name"); // inside the scratch folder; empty for the text alone
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("executableBit");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("prompt text") << "" << "Find Emu Using Arrows!!" << QByteArray() << false
+                                 << "No such file";
+    QTest::newRow("dialog's starting name") << "" << "*.exe" << QByteArray() << false
+                                            << "No such file";
+    QTest::newRow("empty") << "" << "" << QByteArray() << false << "No such file";
+    QTest::newRow("text with NUL") << "" << QStringLiteral("/bin/true\0x") << QByteArray() << false
+                                   << "No such file";
+    QTest::newRow("folder") << "folder" << "" << QByteArray() << false << "folder";
+    QTest::newRow("no execute bit") << "script" << "" << QByteArray("#!/bin/sh\n") << false
+                                    << "execute";
+    // execve's own failure comes back from the child.
+    QTest::newRow("not a program") << "garbage" << "" << QByteArray("plain words\n") << true
+                                   << "Exec format error";
+}
+
+void TestProgramStart::refusals()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, executableBit);
+    QFETCH(QString, reason);
+
+    if (!name.isEmpty()) {
+        text = m_scratch.filePath(name);
+        if (name == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(text));
+        else
+            writeFile(text, content, executableBit ? executable : plain);
+    }
+
+    DesktopProgramStarter starter;
+    const auto failure = starter.start(text);
+    QVERIFY2(failure, "nothing should have started");
+    QVERIFY2(failure->contains(reason, Qt::CaseInsensitive), qPrintable(*failure));
+    QVERIFY(!QFile::exists(m_report));
+}
+
+QTEST_GUILESS_MAIN(TestProgramStart)
+#include "tst_programstart.moc"
