@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 // Seams that record what the windows asked of the system, for tests.
 class RecordingStarter : public ProgramStarter
 {
@@ -56,10 +58,13 @@ public:
     {
         windows << window;
         messages << message;
+        if (onReport)
+            onReport();
     }
 
     QList<QPointer<QWidget>> windows;
     QStringList messages;
+    std::function<void()> onReport; // looks at the windows as the failure is reported
 };
 
 struct RecordingPlatform
