@@ -21,8 +21,7 @@ void onTerminationSignal(int)
 
 } // namespace
 
-Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv)
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Kestrova"));
     setApplicationVersion(QStringLiteral(KESTROVA_VERSION));

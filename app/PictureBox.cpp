@@ -3,8 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-PictureBox::PictureBox(QWidget *parent)
-    : QWidget(parent)
+PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
 }
@@ -18,8 +17,8 @@ void PictureBox::setPicture(const QImage &picture)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize target = pictureRect().size() * ratio;
-    m_shown = QPixmap::fromImage(
-        picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_shown =
+        QPixmap::fromImage(picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     m_shown.setDevicePixelRatio(ratio);
     update();
 }
@@ -40,8 +39,8 @@ void PictureBox::mousePressEvent(QMouseEvent *event)
 
 void PictureBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
+    const bool click = m_pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     m_pressed = false;
     if (click)
         Q_EMIT clicked();

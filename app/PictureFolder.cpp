@@ -5,6 +5,6 @@
 
 QString PictureFolder::ofThisProgram()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../share/kestrova"));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../share/kestrova"));
 }

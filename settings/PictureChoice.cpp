@@ -10,10 +10,7 @@
 #include <QDir>
 #include <QLineEdit>
 
-PictureChoice::PictureChoice(const Platform &platform)
-    : m_platform(platform)
-{
-}
+PictureChoice::PictureChoice(const Platform &platform) : m_platform(platform) {}
 
 // The generic picture is loaded and set after every mismatch, not once at the end: where a
 // missing file stops the choice, and what the slot shows then, depend on it.
@@ -35,9 +32,9 @@ bool PictureChoice::show(const QString &file, PictureBox &picture, QWidget *wind
     const LoadedPicture loaded = m_platform.loader.load(path);
     if (!loaded.ok()) {
         m_platform.reporter.report(
-            window, QCoreApplication::translate("PictureChoice",
-                                                "Cannot load the picture \"%1\":\n%2.")
-                        .arg(QDir::toNativeSeparators(path), loaded.failure));
+            window,
+            QCoreApplication::translate("PictureChoice", "Cannot load the picture \"%1\":\n%2.")
+                .arg(QDir::toNativeSeparators(path), loaded.failure));
         return false;
     }
     picture.setPicture(loaded.image);

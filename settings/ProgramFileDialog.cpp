@@ -4,8 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-ProgramFileDialog::ProgramFileDialog(QWidget *parent)
-    : QFileDialog(parent)
+ProgramFileDialog::ProgramFileDialog(QWidget *parent) : QFileDialog(parent)
 {
     setObjectName(QStringLiteral("Dialog"));
     setWindowTitle(QStringLiteral("Find File..."));

@@ -42,8 +42,7 @@ QPushButton *makeButton(const QString &name, const QString &caption, const QRect
     return button;
 }
 
-QLineEdit *makeField(const QString &name, const QString &text, const QRect &place,
-                     QWidget *window)
+QLineEdit *makeField(const QString &name, const QString &text, const QRect &place, QWidget *window)
 {
     auto *field = new QLineEdit(text, window);
     field->setObjectName(name);
@@ -54,15 +53,14 @@ QLineEdit *makeField(const QString &name, const QString &text, const QRect &plac
 } // namespace
 
 SettingsWindow::SettingsWindow(int slot, PictureBox &picture, const Platform &platform)
-    : m_picture(picture)
-    , m_platform(platform)
-    , m_path(makeField(QStringLiteral("Text1"), QStringLiteral("Find Emu Using Arrows!!"),
-                       QRect(0, 0, 129, 25), this))
-    , m_browse(makeButton(QStringLiteral("Command1"), QStringLiteral(">>"),
-                          QRect(128, 0, 25, 25), this))
-    , m_name(makeField(QStringLiteral("Text2"), QStringLiteral("Enter Emu Name Here!!"),
-                       QRect(0, 24, 153, 25), this))
-    , m_ok(makeButton(QStringLiteral("Command2"), QStringLiteral("&OK"), QRect(0, 56, 153, 25),
+    : m_picture(picture), m_platform(platform),
+      m_path(makeField(QStringLiteral("Text1"), QStringLiteral("Find Emu Using Arrows!!"),
+                       QRect(0, 0, 129, 25), this)),
+      m_browse(makeButton(QStringLiteral("Command1"), QStringLiteral(">>"), QRect(128, 0, 25, 25),
+                          this)),
+      m_name(makeField(QStringLiteral("Text2"), QStringLiteral("Enter Emu Name Here!!"),
+                       QRect(0, 24, 153, 25), this)),
+      m_ok(makeButton(QStringLiteral("Command2"), QStringLiteral("&OK"), QRect(0, 56, 153, 25),
                       this))
 {
     const Design &design = designs.at(slot - 1);

@@ -43,8 +43,8 @@ void TestPictureChoice::choice_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("failing");
-    QTest::addColumn<QStringList>("loads");  // in order
-    QTest::addColumn<QString>("shown");      // empty: the picture from before "&OK"
+    QTest::addColumn<QStringList>("loads"); // in order
+    QTest::addColumn<QString>("shown");     // empty: the picture from before "&OK"
 
     const QStringList none;
     const QStringList mismatch = repeated(generic, 8);
@@ -53,11 +53,10 @@ void TestPictureChoice::choice_data()
     QTest::newRow("third entry") << "psemu pro" << none
                                  << repeated(generic, 2) + QStringList{"psemubut.gif"}
                                  << "psemubut.gif";
-    QTest::newRow("exclamation in file name") << "cheet!" << none
-                                              << repeated(generic, 6) + QStringList{"cheet!.ico"}
-                                              << "cheet!.ico";
-    QTest::newRow("last entry") << "pec" << none
-                                << repeated(generic, 7) + QStringList{"pecbut.ico"} << "pecbut.ico";
+    QTest::newRow("exclamation in file name")
+        << "cheet!" << none << repeated(generic, 6) + QStringList{"cheet!.ico"} << "cheet!.ico";
+    QTest::newRow("last entry") << "pec" << none << repeated(generic, 7) + QStringList{"pecbut.ico"}
+                                << "pecbut.ico";
     QTest::newRow("prompt text") << "Enter Emu Name Here!!" << none << mismatch << generic;
     QTest::newRow("empty") << "" << none << mismatch << generic;
     QTest::newRow("capital letter") << "Bleem!" << none << mismatch << generic;
@@ -74,8 +73,8 @@ void TestPictureChoice::choice_data()
     QTest::newRow("entry missing after mismatches")
         << "blini!" << QStringList{"blinibut.bmp"}
         << repeated(generic, 5) + QStringList{"blinibut.bmp"} << generic;
-    QTest::newRow("first entry missing") << "bleem!" << QStringList{"bleembut.bmp"}
-                                         << QStringList{"bleembut.bmp"} << "";
+    QTest::newRow("first entry missing")
+        << "bleem!" << QStringList{"bleembut.bmp"} << QStringList{"bleembut.bmp"} << "";
 }
 
 void TestPictureChoice::choice()
@@ -118,8 +117,8 @@ void TestPictureChoice::choice()
     QCOMPARE(seams.reporter.messages.size(), lastLoadFailed ? 1 : 0);
     if (!seams.reporter.messages.isEmpty()) {
         const QString message = seams.reporter.messages.constFirst();
-        QVERIFY2(message.contains(expectedPaths.constLast())
-                     && message.contains(QStringLiteral("Broken on purpose")),
+        QVERIFY2(message.contains(expectedPaths.constLast()) &&
+                     message.contains(QStringLiteral("Broken on purpose")),
                  qPrintable(message));
         QCOMPARE(seams.reporter.windows.constFirst(), &window);
         QVERIFY2(!lockedAtFailure && !visibleAtFailure,

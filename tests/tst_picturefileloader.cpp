@@ -94,7 +94,8 @@ void TestPictureFileLoader::programIcon()
         for (int x = 0; x < 32; ++x) {
             const QColor pixel = icon.pixelColor(x, y);
             if (x > 25 || y > 25)
-                QVERIFY2(pixel.alpha() == 0, qPrintable(QStringLiteral("%1,%2 shows").arg(x).arg(y)));
+                QVERIFY2(pixel.alpha() == 0,
+                         qPrintable(QStringLiteral("%1,%2 shows").arg(x).arg(y)));
             else if (x == 0 || y == 0 || x == 25 || y == 25)
                 QCOMPARE(pixel, QColor(Qt::black));
             else
@@ -103,8 +104,10 @@ void TestPictureFileLoader::programIcon()
         }
     }
     // The emblem is drawn on the square, which stays mostly orange.
-    QVERIFY2(orangePixels > 24 * 24 / 2 && orangePixels < 24 * 24, qPrintable(QString::number(orangePixels)));
-    QCOMPARE(QImage(QStringLiteral(KESTROVA_ICON_PNG)), icon.convertToFormat(QImage::Format_ARGB32));
+    QVERIFY2(orangePixels > 24 * 24 / 2 && orangePixels < 24 * 24,
+             qPrintable(QString::number(orangePixels)));
+    QCOMPARE(QImage(QStringLiteral(KESTROVA_ICON_PNG)),
+             icon.convertToFormat(QImage::Format_ARGB32));
 }
 
 void TestPictureFileLoader::unreadableFilesFail_data()
@@ -189,9 +192,10 @@ void TestPictureFileLoader::realPicturesShowInTheirSlot()
     for (const PictureTable::Entry &entry : PictureTable::entries) {
         name->setText(entry.name);
         ok->click();
-        const QImage expected = QImage(folder.filePath(entry.file))
-                                    .scaled(119, 39, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage expected =
+            QImage(folder.filePath(entry.file))
+                .scaled(119, 39, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
         const QImage shown = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QPoint middle(60, 20);
         QCOMPARE(shown.pixel(middle + QPoint(1, 1)), expected.pixel(middle));
@@ -202,8 +206,9 @@ void TestPictureFileLoader::realPicturesShowInTheirSlot()
     name->setText(QStringLiteral("vgs"));
     ok->click();
     QCOMPARE(reporter.messages.size(), 1);
-    QVERIFY2(reporter.messages.constFirst().contains(folder.filePath(QStringLiteral("toolbut.ico"))),
-             qPrintable(reporter.messages.constFirst()));
+    QVERIFY2(
+        reporter.messages.constFirst().contains(folder.filePath(QStringLiteral("toolbut.ico"))),
+        qPrintable(reporter.messages.constFirst()));
 }
 
 void TestPictureFileLoader::hugePictureIsKeptAtTheBoxsSize()

@@ -165,19 +165,23 @@ void TestProgramStart::refusals_data()
     QTest::addColumn<bool>("executableBit");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("prompt text") << "" << "Find Emu Using Arrows!!" << QByteArray() << false
+    QTest::newRow("prompt text") << ""
+                                 << "Find Emu Using Arrows!!" << QByteArray() << false
                                  << "No such file";
-    QTest::newRow("dialog's starting name") << "" << "*.exe" << QByteArray() << false
-                                            << "No such file";
-    QTest::newRow("empty") << "" << "" << QByteArray() << false << "No such file";
-    QTest::newRow("text with NUL") << "" << QStringLiteral("/bin/true\0x") << QByteArray() << false
-                                   << "No such file";
-    QTest::newRow("folder") << "folder" << "" << QByteArray() << false << "folder";
-    QTest::newRow("no execute bit") << "script" << "" << QByteArray("#!/bin/sh\n") << false
-                                    << "execute";
+    QTest::newRow("dialog's starting name") << ""
+                                            << "*.exe" << QByteArray() << false << "No such file";
+    QTest::newRow("empty") << ""
+                           << "" << QByteArray() << false << "No such file";
+    QTest::newRow("text with NUL")
+        << "" << QStringLiteral("/bin/true\0x") << QByteArray() << false << "No such file";
+    QTest::newRow("folder") << "folder"
+                            << "" << QByteArray() << false << "folder";
+    QTest::newRow("no execute bit") << "script"
+                                    << "" << QByteArray("#!/bin/sh\n") << false << "execute";
     // execve's own failure comes back from the child.
-    QTest::newRow("not a program") << "garbage" << "" << QByteArray("plain words\n") << true
-                                   << "Exec format error";
+    QTest::newRow("not a program")
+        << "garbage"
+        << "" << QByteArray("plain words\n") << true << "Exec format error";
 }
 
 void TestProgramStart::refusals()

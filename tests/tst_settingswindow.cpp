@@ -5,6 +5,7 @@
 #include "settings/SettingsWindow.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,16 @@ void typeAndAccept(QFileDialog *dialog, const QString &text)
     static_cast<QDialog *>(dialog)->accept(); // as the Open button does
 }
 
+// A slot's settings window with recording seams, as the toolbar makes it.
+struct Slot
+{
+    explicit Slot(int number) : window(number, picture, seams.platform) {}
+
+    RecordingPlatform seams;
+    PictureBox picture;
+    SettingsWindow window;
+};
+
 } // namespace
 
 class TestSettingsWindow : public QObject
@@ -100,7 +111,7 @@ void TestSettingsWindow::cleanup()
 
 void TestSettingsWindow::design_data()
 {
-    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("number");
     QTest::addColumn<QRect>("clientArea");
     QTest::addColumn<bool>("sizable");
     QTest::addColumn<QStringList>("tabOrder");
@@ -117,19 +128,18 @@ void TestSettingsWindow::design_data()
 
 void TestSettingsWindow::design()
 {
-    QFETCH(int, slot);
+    QFETCH(int, number);
     QFETCH(QRect, clientArea);
     QFETCH(bool, sizable);
     QFETCH(QStringList, tabOrder);
 
-    RecordingPlatform seams;
-    PictureBox picture;
-    SettingsWindow window(slot, picture, seams.platform);
+    Slot slot(number);
+    SettingsWindow &window = slot.window;
     QVERIFY(!window.isVisible());
     window.show();
 
-    QCOMPARE(window.objectName(), QStringLiteral("Form%1").arg(slot + 1));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Settings (No. %1)").arg(slot));
+    QCOMPARE(window.objectName(), QStringLiteral("Form%1").arg(number + 1));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Settings (No. %1)").arg(number));
     QCOMPARE(window.geometry(), clientArea);
     QVERIFY(window.windowIcon().cacheKey() == QApplication::windowIcon().cacheKey());
     const Qt::WindowFlags flags = window.windowFlags();
@@ -155,9 +165,8 @@ void TestSettingsWindow::design()
 
 void TestSettingsWindow::sizableWindowKeepsItsControlsInPlace()
 {
-    RecordingPlatform seams;
-    PictureBox picture;
-    SettingsWindow window(6, picture, seams.platform);
+    Slot slot(6);
+    SettingsWindow &window = slot.window;
     window.show();
     window.resize(400, 300);
     QCOMPARE(window.size(), QSize(400, 300));
@@ -167,9 +176,8 @@ void TestSettingsWindow::sizableWindowKeepsItsControlsInPlace()
 
 void TestSettingsWindow::enterAndEscapePressNothing()
 {
-    RecordingPlatform seams;
-    PictureBox picture;
-    SettingsWindow window(1, picture, seams.platform);
+    Slot slot(1);
+    SettingsWindow &window = slot.window;
     QSignalSpy confirmed(&window, &SettingsWindow::confirmed);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -182,17 +190,17 @@ void TestSettingsWindow::enterAndEscapePressNothing()
     }
     QVERIFY(window.isVisible());
     QCOMPARE(confirmed.size(), 0);
-    QVERIFY(seams.loader.loaded.isEmpty());
+    QVERIFY(slot.seams.loader.loaded.isEmpty());
 }
 
 void TestSettingsWindow::pathFieldTakesNoTyping()
 {
-    RecordingPlatform seams;
-    PictureBox picture;
-    SettingsWindow window(1, picture, seams.platform);
+    Slot slot(1);
+    SettingsWindow &window = slot.window;
     window.show();
     QLineEdit *path = field(&window, "Text1");
     path->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("/bin/evil"));
     QTest::keyClicks(path, QStringLiteral("rm -rf"));
     QTest::keyClick(path, Qt::Key_Backspace);
     QTest::keyClick(path, Qt::Key_V, Qt::ControlModifier);
@@ -202,9 +210,8 @@ void TestSettingsWindow::pathFieldTakesNoTyping()
 
 void TestSettingsWindow::confirmHidesAndKeepsTexts()
 {
-    RecordingPlatform seams;
-    PictureBox picture;
-    SettingsWindow window(2, picture, seams.platform);
+    Slot slot(2);
+    SettingsWindow &window = slot.window;
     QSignalSpy confirmed(&window, &SettingsWindow::confirmed);
     window.show();
 
@@ -227,9 +234,8 @@ void TestSettingsWindow::browseCopiesTheDialogsFileName()
     touch(program);
     touch(folder.filePath(QStringLiteral("notes.txt")));
 
-    RecordingPlatform seams;
-    PictureBox picture;
-    SettingsWindow window(1, picture, seams.platform);
+    Slot slot(1);
+    SettingsWindow &window = slot.window;
     window.show();
     QLineEdit *path = field(&window, "Text1");
 
@@ -262,7 +268,7 @@ void TestSettingsWindow::browseCopiesTheDialogsFileName()
     });
     QCOMPARE(path->text(), program);
     QCOMPARE(field(&window, "Text2")->text(), QStringLiteral("Enter Emu Name Here!!"));
-    QVERIFY(seams.loader.loaded.isEmpty());
+    QVERIFY(slot.seams.loader.loaded.isEmpty());
     window.hide();
 }
 
@@ -272,12 +278,14 @@ void TestSettingsWindow::browseTakesExistingFilesAsTheyAreAndAddsExeOnlyWhenNeed
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("chosen");
 
-    QTest::newRow("program without extension")
-        << QStringList{"emu", "emu.exe"} << "emu" << "emu";
-    QTest::newRow("typed name without extension gets exe")
-        << QStringList{"game.exe"} << "game" << "game.exe";
-    QTest::newRow("name with another extension") << QStringList{"run.sh"} << "run.sh" << "run.sh";
-    QTest::newRow("exe typed in full") << QStringList{"game.exe"} << "game.exe" << "game.exe";
+    QTest::newRow("program without extension") << QStringList{"emu", "emu.exe"} << "emu"
+                                               << "emu";
+    QTest::newRow("typed name without extension gets exe") << QStringList{"game.exe"} << "game"
+                                                           << "game.exe";
+    QTest::newRow("name with another extension") << QStringList{"run.sh"} << "run.sh"
+                                                 << "run.sh";
+    QTest::newRow("exe typed in full") << QStringList{"game.exe"} << "game.exe"
+                                       << "game.exe";
 }
 
 void TestSettingsWindow::browseTakesExistingFilesAsTheyAreAndAddsExeOnlyWhenNeeded()
@@ -289,9 +297,8 @@ void TestSettingsWindow::browseTakesExistingFilesAsTheyAreAndAddsExeOnlyWhenNeed
     for (const QString &file : files)
         touch(folder.filePath(file));
 
-    RecordingPlatform seams;
-    PictureBox picture;
-    SettingsWindow window(3, picture, seams.platform);
+    Slot slot(3);
+    SettingsWindow &window = slot.window;
     window.show();
     browseWith(&window, [&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
@@ -304,9 +311,8 @@ void TestSettingsWindow::browseTakesExistingFilesAsTheyAreAndAddsExeOnlyWhenNeed
 void TestSettingsWindow::browseRefusesMissingFiles()
 {
     QTemporaryDir folder;
-    RecordingPlatform seams;
-    PictureBox picture;
-    SettingsWindow window(1, picture, seams.platform);
+    Slot slot(1);
+    SettingsWindow &window = slot.window;
     window.show();
 
     browseWith(&window, [&](QFileDialog *dialog) {
@@ -314,7 +320,8 @@ void TestSettingsWindow::browseRefusesMissingFiles()
         QTimer::singleShot(0, dialog, [dialog] {
             auto *warning = dialog->findChild<QMessageBox *>();
             QVERIFY2(warning, "no message about the missing file");
-            QVERIFY2(warning->text().contains(QStringLiteral("nothing")), qPrintable(warning->text()));
+            QVERIFY2(warning->text().contains(QStringLiteral("nothing")),
+                     qPrintable(warning->text()));
             warning->accept();
         });
         typeAndAccept(dialog, QStringLiteral("nothing"));
@@ -330,9 +337,8 @@ void TestSettingsWindow::browsingWritesNoSettings()
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     QVERIFY(!config.isEmpty());
     {
-        RecordingPlatform seams;
-        PictureBox picture;
-        SettingsWindow window(1, picture, seams.platform);
+        Slot slot(1);
+        SettingsWindow &window = slot.window;
         window.show();
         browseWith(&window, [](QFileDialog *dialog) {
             typeAndAccept(dialog, QCoreApplication::applicationFilePath());

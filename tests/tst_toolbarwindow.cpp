@@ -99,6 +99,7 @@ void TestToolbarWindow::layout()
     QVERIFY(!toolbar.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!toolbar.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!toolbar.windowIcon().isNull());
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.00"));
 
     QWidget *focus = button(&toolbar, 1);
     for (int slot = 1; slot <= 6; ++slot) {
@@ -189,8 +190,8 @@ void TestToolbarWindow::failedStartIsReported()
     QCOMPARE(seams.reporter.messages.size(), 1);
     QCOMPARE(seams.reporter.windows.constFirst(), &toolbar);
     const QString message = seams.reporter.messages.constFirst();
-    QVERIFY2(message.contains(QStringLiteral("\"Find Emu Using Arrows!!\""))
-                 && message.contains(QStringLiteral("No such file or directory")),
+    QVERIFY2(message.contains(QStringLiteral("\"Find Emu Using Arrows!!\"")) &&
+                 message.contains(QStringLiteral("No such file or directory")),
              qPrintable(message));
     QCOMPARE(buttonStates(&toolbar), allEnabled);
 }

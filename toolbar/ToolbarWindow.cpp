@@ -19,8 +19,7 @@ constexpr QSize buttonSize(25, 17);
 
 } // namespace
 
-ToolbarWindow::ToolbarWindow(const Platform &platform)
-    : m_platform(platform)
+ToolbarWindow::ToolbarWindow(const Platform &platform) : m_platform(platform)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrova"));
@@ -63,9 +62,8 @@ void ToolbarWindow::startProgram(int slot)
 {
     const QString commandLine = settingsWindow(slot).programPath();
     if (const auto failure = m_platform.starter.start(commandLine))
-        m_platform.reporter.report(
-            this, tr("Cannot start the program \"%1\" of slot %2:\n%3.")
-                      .arg(commandLine, QString::number(slot), *failure));
+        m_platform.reporter.report(this, tr("Cannot start the program \"%1\" of slot %2:\n%3.")
+                                             .arg(commandLine, QString::number(slot), *failure));
 }
 
 void ToolbarWindow::setButtonLock(bool locked)
