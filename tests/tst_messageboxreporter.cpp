@@ -1,0 +1,56 @@
+#include "TestMain.h"
+
+#include "app/MessageBoxReporter.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+class TestMessageBoxReporter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reportsOverTheFailingWindow_data();
+    void reportsOverTheFailingWindow();
+};
+
+void TestMessageBoxReporter::reportsOverTheFailingWindow_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("longest"); // the most of it the box may show
+
+    QTest::newRow("ordinary") << "Cannot start the program \"x\":\nNo such file." << 100;
+    // A pathologically long path must not make a box wider than any screen.
+    QTest::newRow("huge") << QStringLiteral("Cannot start \"%1\"").arg(QString(2000, u'a'))
+                          << 1000;
+}
+
+void TestMessageBoxReporter::reportsOverTheFailingWindow()
+{
+    QFETCH(QString, message);
+    QFETCH(int, longest);
+    QWidget window;
+    window.show();
+
+    QString title;
+    QString shown;
+    QWidget *parent = nullptr;
+    QTimer::singleShot(0, &window, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY2(box, "no message box came up");
+        title = box->windowTitle();
+        shown = box->text();
+        parent = box->parentWidget();
+        box->accept();
+    });
+    MessageBoxReporter().report(&window, message);
+
+    QCOMPARE(title, QStringLiteral("Kestrova"));
+    QCOMPARE(parent, &window);
+    QVERIFY2(shown.size() <= longest, qPrintable(QString::number(shown.size())));
+    QVERIFY(shown.startsWith(message.left(12)));
+    QVERIFY(window.isVisible());
+}
+
+KESTROVA_TEST_MAIN(TestMessageBoxReporter)
+#include "tst_messageboxreporter.moc"
