@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,12 +34,18 @@ void closeInheritedDescriptors(int keep, long maxFd)
     }
 }
 
+// Kestrova's own handlers must not run in the child, and the program gets a clean mask.
 void resetSignals()
 {
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action = {};
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_DFL &&
+            (action.sa_handler != SIG_IGN || signal == SIGPIPE))
+            ::signal(signal, SIG_DFL);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
 }
 
 } // namespace
@@ -60,7 +67,14 @@ std::optional<QString> DetachedSpawn::start(const QString &program, const QStrin
     if (::pipe2(errorPipe, O_CLOEXEC) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
 
+    // Signals stay blocked until the child has reset Kestrova's handlers.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t middle = ::fork();
+    if (middle != 0)
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (middle < 0) {
         const int error = errno;
         ::close(errorPipe[0]);
@@ -69,13 +83,13 @@ std::optional<QString> DetachedSpawn::start(const QString &program, const QStrin
     }
     if (middle == 0) {
         ::close(errorPipe[0]);
+        resetSignals();
         ::setsid();
         const pid_t child = ::fork();
         if (child < 0)
             reportAndExit(errorPipe[1], errno);
         if (child == 0) {
             closeInheritedDescriptors(errorPipe[1], maxFd);
-            resetSignals();
             ::execve(argv.front(), argv.data(), environ);
             reportAndExit(errorPipe[1], errno);
         }

@@ -21,6 +21,16 @@ int main(int argc, char *argv[])
     text += "session " + std::to_string(getsid(0)) + "\n";
     text += "parent " + std::to_string(getppid()) + "\n";
 
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            const std::string entry(line);
+            if (entry.rfind("SigBlk:", 0) == 0 || entry.rfind("SigIgn:", 0) == 0)
+                text += entry;
+        }
+        std::fclose(status);
+    }
+
     if (DIR *fds = opendir("/proc/self/fd")) {
         while (const dirent *entry = readdir(fds)) {
             if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != dirfd(fds))

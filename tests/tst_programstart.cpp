@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,8 +100,12 @@ void TestProgramStart::startsExactlyTheNamedFileDetached()
     const int leaked = ::open("/dev/null", O_RDONLY);
     QVERIFY(leaked > 2);
 
+    // Nor do Kestrova's signal settings.
+    const auto pipeHandler = ::signal(SIGPIPE, SIG_IGN);
+
     DesktopProgramStarter starter;
     const auto failure = starter.start(program);
+    ::signal(SIGPIPE, pipeHandler);
     ::close(leaked);
     QDir::setCurrent(previous);
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
@@ -115,6 +120,9 @@ void TestProgramStart::startsExactlyTheNamedFileDetached()
     QVERIFY(!report.contains(QStringLiteral("parent %1").arg(::getpid())));
     QCOMPARE(report.filter(QStringLiteral("fd ")),
              (QStringList{QStringLiteral("fd 0"), QStringLiteral("fd 1"), QStringLiteral("fd 2")}));
+    QVERIFY2(report.contains(QStringLiteral("SigBlk:\t0000000000000000")), "signals left blocked");
+    const QString ignored = report.filter(QStringLiteral("SigIgn:")).value(0).mid(8);
+    QVERIFY2(!(ignored.toULongLong(nullptr, 16) & (1ULL << (SIGPIPE - 1))), "SIGPIPE left ignored");
     QVERIFY(QDir(m_scratch.path()).entryList({QStringLiteral("pwned")}, QDir::Files).isEmpty());
     QVERIFY(!QFile::exists(folder + QStringLiteral("/pwned")));
 }
