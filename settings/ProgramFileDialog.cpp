@@ -1,7 +1,9 @@
 #include "settings/ProgramFileDialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 ProgramFileDialog::ProgramFileDialog(QWidget *parent) : QFileDialog(parent)
@@ -28,8 +30,28 @@ QString ProgramFileDialog::showOpen()
     if (current.isAbsolute() && current.isFile())
         setDirectory(current.absolutePath());
     selectFile(current.isAbsolute() ? current.fileName() : m_fileName);
+    if (m_completer)
+        fileNameEdit()->setCompleter(m_completer);
     exec();
     return m_fileName;
+}
+
+// The file name's completion list opens once the folder has been read, which can be after the
+// dialog has closed; it would then stay on the screen and take all typing.
+void ProgramFileDialog::done(int result)
+{
+    QLineEdit *edit = fileNameEdit();
+    if (edit && edit->completer()) {
+        m_completer = edit->completer();
+        edit->setCompleter(nullptr);
+        m_completer->popup()->hide();
+    }
+    QFileDialog::done(result);
+}
+
+QLineEdit *ProgramFileDialog::fileNameEdit() const
+{
+    return findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
 }
 
 // Programs on Linux seldom have an extension: an existing file is taken exactly as given,

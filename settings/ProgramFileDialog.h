@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCompleter>
 #include <QFileDialog>
+#include <QPointer>
+
+class QLineEdit;
 
 // Picks a slot's program. Keeps its file name between uses: the next browse starts from the
 // file chosen last, and a cancel leaves the name as it was.
@@ -17,7 +21,11 @@ public:
 
 protected:
     void accept() override;
+    void done(int result) override;
 
 private:
+    QLineEdit *fileNameEdit() const;
+
     QString m_fileName = QStringLiteral("*.exe");
+    QPointer<QCompleter> m_completer;
 };

@@ -1,0 +1,98 @@
+// What the end-to-end tests cannot do with the X utilities: ask a window to close the way a
+// close box does, and give a picture as Qt scales it, as raw pixels to compare a screenshot with.
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    auto *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+// WM_DELETE_WINDOW, as a window manager sends it when its close box is pressed. With "--wm"
+// the request goes to the window manager (_NET_CLOSE_WINDOW), which then closes the window.
+int closeWindow(xcb_window_t window, bool throughWindowManager)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "e2e_tool: cannot connect to the X server\n");
+        return 2;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    if (throughWindowManager) {
+        event.window = window;
+        event.type = atom(connection, "_NET_CLOSE_WINDOW");
+        event.data.data32[0] = XCB_CURRENT_TIME;
+        event.data.data32[1] = 2; // source: a pager, i.e. the user's direct action
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    } else {
+        event.window = window;
+        event.type = atom(connection, "WM_PROTOCOLS");
+        event.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&event));
+    }
+    // A round trip: the server has handled the event before this program ends.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const bool ok = !xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    return ok ? 0 : 1;
+}
+
+// The picture scaled smoothly to width x height, as binary PPM on standard output.
+int scaled(const char *file, int width, int height)
+{
+    QImageReader reader(QString::fromLocal8Bit(file));
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        std::fprintf(stderr, "e2e_tool: %s: %s\n", file, qPrintable(reader.errorString()));
+        return 1;
+    }
+    const QImage rgb = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_RGB888);
+    std::printf("P6\n%d %d\n255\n", width, height);
+    for (int y = 0; y < height; ++y)
+        std::fwrite(rgb.constScanLine(y), 3, size_t(width), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: e2e_tool close [--wm] WINDOW | scaled PICTURE WIDTH HEIGHT\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 3 && std::strcmp(argv[1], "close") == 0) {
+        const bool wm = argc == 4 && std::strcmp(argv[2], "--wm") == 0;
+        return closeWindow(xcb_window_t(std::strtoul(argv[argc - 1], nullptr, 0)), wm);
+    }
+    if (argc == 5 && std::strcmp(argv[1], "scaled") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return scaled(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    }
+    return usage();
+}

@@ -1,0 +1,322 @@
+"""Drives Kestrova on a private Xvfb: real pointer and keyboard input through xdotool, window
+properties through xwininfo and xprop, screenshots through ImageMagick's import, close requests through e2e_tool."""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+
+PROGRAM = os.environ.get("KESTROVA_PROGRAM", "")
+TOOL = os.environ.get("KESTROVA_E2E_TOOL", "")
+PICTURES = os.environ.get("KESTROVA_SOURCE_PICTURES", "")
+TIMEOUT = 15.0
+
+INITIAL_PATH = "Find Emu Using Arrows!!"
+
+# Client areas of the settings windows, slot 1 to 6.
+SETTINGS_AREAS = {
+    1: (639, 298, 154, 81),
+    2: (639, 298, 154, 81),
+    3: (639, 298, 155, 81),
+    4: (639, 298, 156, 81),
+    5: (640, 298, 155, 81),
+    6: (640, 298, 154, 80),
+}
+TOOLBAR_AREA = (668, 30, 121, 241)
+
+
+def wait_for(condition, what, timeout=TIMEOUT):
+    """Polls condition until it gives a true value, which it returns; fails with `what`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(0.05)
+
+
+def write_program(path, body):
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + body)
+    os.chmod(path, 0o755)
+
+
+def recorder(path):
+    """A program that records its start: its own path, folder and arguments, one line each run."""
+    write_program(path, 'printf "%s|%s|%s\\n" "$0" "$PWD" "$*" >>"$KESTROVA_E2E_LOG"\n')
+    return path
+
+
+class Display:
+    """A private Xvfb (optionally with openbox) and a private runtime folder and home."""
+
+    def __init__(self, window_manager=False):
+        self.folder = tempfile.TemporaryDirectory(prefix="kestrova-e2e-")
+        self.root = self.folder.name
+        self.runtime = os.path.join(self.root, "runtime")
+        self.home = os.path.join(self.root, "home")
+        os.mkdir(self.runtime, 0o700)
+        os.mkdir(self.home)
+        self.processes = []
+        try:
+            self._start_xvfb()
+            if window_manager:
+                self._start_openbox()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+             "-screen", "0", "2560x1600x24"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        self.processes.append(xvfb)
+        os.close(write_end)
+        # Xvfb writes the display number it found free once it accepts connections.
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+
+    def _start_openbox(self):
+        openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        self.processes.append(openbox)
+        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root"),
+                 "openbox to manage the screen")
+
+    def env(self, **extra):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.name,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "HOME": self.home,
+            "LANG": "C.UTF-8",
+        }
+        # The sanitizer build's settings (leak suppressions) reach the programs under test.
+        env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
+        env.update(extra)
+        return env
+
+    def x(self, *command, check=True):
+        """Runs an X utility against this display and gives its output."""
+        done = subprocess.run(command, env=self.env(), capture_output=True, text=True,
+                              timeout=TIMEOUT)
+        if check and done.returncode != 0:
+            raise AssertionError(f"{' '.join(command)} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+        self.processes = []
+        self.folder.cleanup()
+
+    # Windows
+
+    def visible_windows(self, pid, name):
+        found = self.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name",
+                       f"^{name}$", check=False)
+        return [int(w) for w in found.split()]
+
+    def geometry(self, window):
+        """Client area on the screen and map state."""
+        info = self.x("xwininfo", "-id", str(window))
+        fields = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
+        area = tuple(int(fields[k]) for k in
+                     ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        return area, fields["Map State"]
+
+    def is_mapped(self, window):
+        """False for a window that is hidden or gone (Qt may destroy a closed dialog's window)."""
+        info = self.x("xwininfo", "-id", str(window), check=False)
+        return "Map State: IsViewable" in info
+
+    def properties(self, window):
+        return self.x("xprop", "-id", str(window))
+
+    def close(self, window, through_window_manager=False):
+        self.x(TOOL, "close", *(["--wm"] if through_window_manager else []), str(window))
+
+    # Input
+
+    def click(self, window, x, y, repeat=1):
+        self.x("xdotool", "mousemove", "--window", str(window), str(x), str(y),
+               "click", "--repeat", str(repeat), "--delay", "80", "1")
+
+    def type_into(self, window, text, enter=False, field=None):
+        """Types text over the focused field's text, or over the field at point `field`."""
+        # Without a window manager nothing gives the window the keyboard focus.
+        self.x("xdotool", "windowfocus", "--sync", str(window))
+        if field:
+            self.click(window, *field)
+        self.x("xdotool", "key", "ctrl+a")
+        self.x("xdotool", "type", "--delay", "5", text)
+        if enter:
+            self.x("xdotool", "key", "Return")
+
+    # Screenshots
+
+    def screenshot(self, window):
+        """The window's pixels as ImageMagick's import reads them from the screen."""
+        ppm = subprocess.run(["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"],
+                             env=self.env(), capture_output=True, check=True,
+                             timeout=TIMEOUT).stdout
+        return Image.from_ppm(ppm)
+
+
+class Image:
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows
+
+    @staticmethod
+    def from_ppm(ppm):
+        magic, width, height, maximum, pixels = ppm.split(maxsplit=4)
+        if magic != b"P6" or maximum != b"255":
+            raise AssertionError(f"not an 8-bit binary PPM: {ppm[:20]!r}")
+        width, height = int(width), int(height)
+        return Image(width, height,
+                     [pixels[3 * width * y: 3 * width * (y + 1)] for y in range(height)])
+
+    def pixel(self, x, y):
+        return tuple(self.rows[y][3 * x: 3 * x + 3])
+
+    def crop(self, x, y, width, height):
+        return Image(width, height, [r[3 * x: 3 * (x + width)] for r in self.rows[y: y + height]])
+
+    def distance(self, other):
+        """Mean absolute difference per colour channel, 0 to 255."""
+        assert (self.width, self.height) == (other.width, other.height)
+        total = sum(abs(a - b) for ra, rb in zip(self.rows, other.rows) for a, b in zip(ra, rb))
+        return total / (3 * self.width * self.height)
+
+    def scaled_twice(self):
+        """Each pixel doubled in both directions, as a picture blown up without new detail."""
+        rows = []
+        for row in self.rows:
+            wide = bytearray(6 * self.width)
+            for x in range(self.width):
+                wide[6 * x: 6 * x + 6] = row[3 * x: 3 * x + 3] * 2
+            rows += [bytes(wide)] * 2
+        return Image(2 * self.width, 2 * self.height, rows)
+
+    def colours(self):
+        return {bytes(r[i: i + 3]) for r in self.rows for i in range(0, len(r), 3)}
+
+
+def scaled_picture(path, width, height):
+    """The picture file as Qt's smooth scaling gives it at width x height."""
+    ppm = subprocess.run([TOOL, "scaled", path, str(width), str(height)], capture_output=True,
+                         check=True, timeout=TIMEOUT).stdout
+    return Image.from_ppm(ppm)
+
+
+class Kestrova:
+    """One run of the program under test, its standard error kept in a file."""
+
+    def __init__(self, display, program=None, scale=1, **env):
+        self.display = display
+        self.scale = scale  # device pixels per pixel of the layout
+        self.folder = tempfile.mkdtemp(prefix="run-", dir=display.root)
+        self.stderr_path = os.path.join(self.folder, "stderr")
+        self.log = os.path.join(self.folder, "started")
+        with open(self.stderr_path, "wb") as stderr:
+            self.process = subprocess.Popen(
+                [program or PROGRAM], cwd=self.folder, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=stderr,
+                env=display.env(KESTROVA_E2E_LOG=self.log, QT_SCALE_FACTOR=str(scale), **env))
+        self.toolbar = self.window("Kestrova")
+        self._settings = {}
+
+    def click(self, window, x, y, repeat=1):
+        self.display.click(window, self.scale * x, self.scale * y, repeat)
+
+    def window(self, title):
+        return wait_for(lambda: self.display.visible_windows(self.process.pid, title)[:1],
+                        f'window "{title}" to appear')[0]
+
+    def other_window(self, title, besides):
+        return wait_for(lambda: [w for w in self.display.visible_windows(self.process.pid, title)
+                                 if w not in besides][:1], f'another window "{title}"')[0]
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def started(self):
+        """Records of the programs started so far: (program, folder, arguments)."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [tuple(line.rstrip("\n").split("|")) for line in f]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+    # Toolbar
+
+    def open_settings(self, slot):
+        self.click(self.toolbar, 108, 32 + 40 * (slot - 1))
+        window = self.window(f"Settings \\(No. {slot}\\)")
+        self._settings[slot] = window
+        return window
+
+    def click_picture(self, slot, repeat=1):
+        self.click(self.toolbar, 40, 20 + 40 * (slot - 1), repeat)
+
+    def picture_distances(self, slot, pictures):
+        """How far the picture slot k shows is from each picture file scaled into its frame.
+
+        Only the part left of the ">>" button counts: the button lies in front of the picture."""
+        scale, top = self.scale, 40 * (slot - 1) + 1
+        shown = self.display.screenshot(self.toolbar).crop(scale, scale * top, scale * 95, scale * 39)
+        return {os.path.basename(p):
+                shown.distance(scaled_picture(p, scale * 119, scale * 39).crop(0, 0, scale * 95, scale * 39))
+                for p in pictures}
+
+    # Settings window
+
+    def browse(self, settings):
+        besides = set(self.display.visible_windows(self.process.pid, "Find File\\.\\.\\."))
+        self.click(settings, 140, 12)
+        return self.other_window("Find File\\.\\.\\.", besides)
+
+    def choose(self, slot, program, name):
+        settings = self._settings[slot]
+        dialog = self.browse(settings)
+        # Enter at once, as a quick typist does: the file name's completion list, which opens
+        # when the folder has been read, must not outlive the dialog and take the typing below.
+        self.display.type_into(dialog, program)
+        self.display.x("xdotool", "key", "Return")
+        wait_for(lambda: not self.display.is_mapped(dialog), "the file dialog to accept the path")
+        self.display.type_into(settings, name, field=(self.scale * 76, self.scale * 36))
+
+    def confirm(self, slot):
+        self.click(self._settings[slot], 76, 68)
+        wait_for(lambda: not self.display.is_mapped(self._settings[slot]),
+                 f"settings window {slot} to hide")
+
+
+def live_processes(path):
+    """Processes whose command line names path."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if path.encode() in f.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found

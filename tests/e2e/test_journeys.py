@@ -1,0 +1,210 @@
+"""A new user's journeys through Kestrova on a real X server, without a window manager."""
+
+import glob
+import os
+import signal
+import unittest
+
+from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display,
+                          Kestrova, live_processes, recorder, wait_for)
+
+ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
+
+
+def setUpModule():
+    global display
+    display = Display()
+
+
+def tearDownModule():
+    display.stop()
+
+
+class Journeys(unittest.TestCase):
+    expected_stderr = ""
+
+    def setUp(self):
+        self.programs = os.path.join(display.root, "my programs")
+        os.makedirs(self.programs, exist_ok=True)
+        self.kestrova = Kestrova(display)
+        self.addCleanup(self.kestrova.stop)
+
+    def tearDown(self):
+        self.assertEqual(self.kestrova.stderr(), self.expected_stderr,
+                         "Kestrova wrote to standard error what no test step provoked")
+        self.assertEqual(os.listdir(display.home), [], "Kestrova wrote into the home folder")
+
+    def assertShows(self, slot, picture):
+        def closest():
+            distances = self.kestrova.picture_distances(slot, ALL_PICTURES)
+            best = min(distances, key=distances.get)
+            return best == picture and distances[best] < 4 and distances
+        distances = wait_for(closest, f"slot {slot} to show {picture}")
+        others = [d for name, d in distances.items() if name != picture]
+        self.assertGreater(min(others), 15, f"the pictures are too alike to tell apart: {distances}")
+
+    def test_toolbar_appears_with_six_empty_framed_slots(self):
+        area, state = display.geometry(self.kestrova.toolbar)
+        self.assertEqual((area, state), (TOOLBAR_AREA, "IsViewable"))
+        properties = display.properties(self.kestrova.toolbar)
+        for expected in ['_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY',
+                         "_NET_WM_STATE_SKIP_TASKBAR",
+                         "program specified minimum size: 121 by 241",
+                         "program specified maximum size: 121 by 241",
+                         "WM_DELETE_WINDOW", '_NET_WM_NAME(UTF8_STRING) = "Kestrova"']:
+            self.assertIn(expected, properties)
+
+        shot = display.screenshot(self.kestrova.toolbar)
+        frame = shot.pixel(0, 0)
+        for slot in range(1, 7):
+            top = 40 * (slot - 1)
+            inside = shot.crop(1, top + 1, 95, 39)
+            self.assertEqual(len(inside.colours()), 1, f"slot {slot} is not empty")
+            self.assertNotEqual(inside.pixel(0, 0), frame, f"slot {slot} has no visible frame")
+            edges = ([shot.pixel(x, top) for x in range(0, 96)] + [shot.pixel(x, top + 40) for x in range(0, 96)]
+                     + [shot.pixel(0, y) for y in range(top, top + 41)]
+                     + [shot.pixel(120, y) for y in range(top, top + 24)])
+            self.assertEqual(set(edges), {frame}, f"slot {slot}'s frame is broken")
+            button = shot.crop(97, top + 25, 23, 15)
+            self.assertGreater(len(button.colours()), 2, f'slot {slot} shows no ">>" button')
+
+    def test_choosing_programs_and_names_sets_pictures_and_starts_programs(self):
+        k = self.kestrova
+        rows = [  # slot, emulator name, picture it shows
+            (1, "bleem!", "bleembut.bmp"),
+            (2, "vgs", "vgamestation.gif"),
+            (6, "pec", "pecbut.ico"),
+            (5, "Bleem!", "toolbut.ico"),
+        ]
+        for slot, name, picture in rows:
+            with self.subTest(slot=slot, name=name):
+                settings = k.open_settings(slot)
+                self.assertEqual(display.geometry(settings), (SETTINGS_AREAS[slot], "IsViewable"))
+                self.assertTrue(display.is_mapped(k.toolbar))
+
+                # The button lock: no other ">>" opens a window until "&OK". The dialog that
+                # opens afterwards proves that Kestrova handled these clicks.
+                for other in (slot, slot % 6 + 1):
+                    display.click(k.toolbar, 108, 32 + 40 * (other - 1))
+                program = recorder(os.path.join(self.programs, f"emulator {slot}"))
+                k.choose(slot, program, name)
+                self.assertEqual(display.visible_windows(k.process.pid, "Settings.*"), [settings],
+                                 "a locked \">>\" button opened a settings window")
+
+                k.confirm(slot)
+                self.assertShows(slot, picture)
+
+                k.click_picture(slot)
+                wait_for(lambda: (program, k.folder, "") in k.started(), f"{program} to start")
+
+        # A double click starts the program once. The click on slot 1 after it is a barrier:
+        # Kestrova starts programs in click order, so once slot 1's program ran, every start the
+        # double click made has begun; and once none of them runs any more, all have recorded.
+        program = os.path.join(self.programs, "emulator 2")
+        k.click_picture(2, repeat=2)
+        k.click_picture(1)
+        barrier = os.path.join(self.programs, "emulator 1")
+        wait_for(lambda: [r[0] for r in k.started()].count(barrier) == 2, "slot 1's program")
+        wait_for(lambda: not live_processes(program), "the started programs to end")
+        self.assertEqual([r[0] for r in k.started()].count(program), 2,
+                         "a double click must start the program exactly once")
+
+    def test_first_browse_starts_at_star_exe_and_cancel_copies_it(self):
+        k = self.kestrova
+        settings = k.open_settings(3)
+        dialog = k.browse(settings)
+        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "Find File..."', display.properties(dialog))
+        display.x("xdotool", "windowfocus", "--sync", str(dialog))
+        display.x("xdotool", "key", "Escape")
+        wait_for(lambda: not display.is_mapped(dialog), "the dialog to cancel")
+        k.click_picture(3)
+        self.expected_stderr = ('kestrova: Cannot start the program "*.exe" of slot 3:\n'
+                                "No such file or directory.\n")
+        box = k.other_window("Kestrova", {k.toolbar})
+        display.close(box)
+        wait_for(lambda: not display.is_mapped(box), "the message box to close")
+
+    def test_initial_prompt_gives_a_message_and_kestrova_goes_on(self):
+        k = self.kestrova
+        k.click_picture(4)
+        box = k.other_window("Kestrova", {k.toolbar})
+        self.expected_stderr = (f'kestrova: Cannot start the program "{INITIAL_PATH}" of slot 4:\n'
+                                "No such file or directory.\n")
+        self.assertEqual(k.stderr(), self.expected_stderr)  # written before the box shows
+        self.assertIn("WM_TRANSIENT_FOR", display.properties(box))
+        display.close(box)
+        wait_for(lambda: not display.is_mapped(box), "the message box to close")
+        # Kestrova goes on: the toolbar stays and its buttons still answer.
+        self.assertTrue(display.is_mapped(k.toolbar))
+        settings = k.open_settings(4)
+        self.assertEqual(display.geometry(settings)[0], SETTINGS_AREAS[4])
+
+    def test_frame_close_keeps_texts_and_frees_the_buttons(self):
+        k = self.kestrova
+        settings = k.open_settings(1)
+        program = recorder(os.path.join(self.programs, "kept"))
+        k.choose(1, program, "vgs")
+        display.close(settings)
+        wait_for(lambda: not display.is_mapped(settings), "the settings window to close")
+
+        k.open_settings(2)  # the ">>" buttons are free again
+        k.confirm(2)
+        k.click_picture(1)  # the path field kept its text
+        wait_for(lambda: (program, k.folder, "") in k.started(), "the kept program to start")
+        # No picture choice ran for slot 1.
+        inside = display.screenshot(k.toolbar).crop(1, 1, 95, 39)
+        self.assertEqual(len(inside.colours()), 1, "closing through the frame set a picture")
+
+    def test_closing_the_toolbar_or_terminating_ends_with_status_0(self):
+        for how in ("close", "terminate"):
+            with self.subTest(how=how):
+                k = self.kestrova if how == "close" else Kestrova(display)
+                self.addCleanup(k.stop)
+                k.open_settings(2)  # a settings window does not keep Kestrova alive
+                if how == "close":
+                    display.close(k.toolbar)
+                else:
+                    k.process.send_signal(signal.SIGTERM)
+                self.assertEqual(k.process.wait(timeout=15), 0)
+                self.assertEqual(k.stderr(), "")
+
+
+class WindowsPrograms(unittest.TestCase):
+    """A chosen file that starts with "MZ" goes to wine; without wine the user is told."""
+
+    def test_windows_program(self):
+        tools = os.path.join(display.root, "tools")
+        os.makedirs(tools, exist_ok=True)
+        wine = recorder(os.path.join(tools, "wine"))
+        system_path = os.environ.get("PATH", "/usr/bin:/bin")
+        exe = os.path.join(display.root, "Game Setup.exe")
+        with open(exe, "wb") as f:
+            f.write(b"MZ\x90\x00" + bytes(60))
+        for with_wine in (True, False):
+            with self.subTest(with_wine=with_wine):
+                path = (tools + ":" if with_wine else "") + system_path
+                if not with_wine and any(os.access(os.path.join(d, "wine"), os.X_OK)
+                                         for d in system_path.split(":")):
+                    self.skipTest("this machine has wine installed")
+                k = Kestrova(display, PATH=path)
+                self.addCleanup(k.stop)
+                k.open_settings(1)
+                k.choose(1, exe, "fpse")
+                k.confirm(1)
+                k.click_picture(1)
+                if with_wine:
+                    wait_for(lambda: k.started(), "the stand-in wine to start")
+                    self.assertEqual(k.started(), [(wine, k.folder, exe)])
+                    self.assertEqual(k.stderr(), "")
+                else:
+                    box = k.other_window("Kestrova", {k.toolbar})
+                    expected = (f'kestrova: Cannot start the program "{exe}" of slot 1:\n'
+                                "It is a Windows program, and Wine is needed to start Windows "
+                                'programs: install Wine (the "wine" command was not found).\n')
+                    self.assertEqual(k.stderr(), expected)  # written before the box shows
+                    display.close(box)
+                    self.assertEqual(k.started(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,58 @@
+"""Kestrova's windows under a real window manager (openbox): places kept, the frames' allowed
+actions, and closing through the window manager's own close action."""
+
+import unittest
+
+from kestrova_e2e import SETTINGS_AREAS, TOOLBAR_AREA, Display, Kestrova, wait_for
+
+FIXED = {"allowed": {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"},
+         "refused": {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                     "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN"}}
+SIZABLE = {"allowed": {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE",
+                       "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                       "_NET_WM_ACTION_MAXIMIZE_VERT"},
+           "refused": set()}
+
+
+def allowed_actions(display, window):
+    for line in display.properties(window).splitlines():
+        if line.startswith("_NET_WM_ALLOWED_ACTIONS"):
+            return set(line.split(" = ", 1)[1].split(", "))
+    return set()
+
+
+class WindowManager(unittest.TestCase):
+    def setUp(self):
+        self.display = Display(window_manager=True)
+        self.addCleanup(self.display.stop)
+        self.kestrova = Kestrova(self.display)
+        self.addCleanup(self.kestrova.stop)
+
+    def test_frames_and_places(self):
+        display, k = self.display, self.kestrova
+        rows = [("toolbar", TOOLBAR_AREA, FIXED, True)] + [
+            (slot, SETTINGS_AREAS[slot], SIZABLE if slot == 6 else FIXED, slot != 6)
+            for slot in range(1, 7)]
+        for which, area, frame, skip_taskbar in rows:
+            with self.subTest(window=which):
+                if which == "toolbar":
+                    window = k.toolbar
+                else:
+                    window = k.open_settings(which)
+                self.assertEqual(display.geometry(window)[0], area)
+                actions = wait_for(lambda: allowed_actions(display, window), "allowed actions")
+                self.assertLessEqual(frame["allowed"], actions)
+                self.assertFalse(frame["refused"] & actions, f"{which} allows {actions}")
+                self.assertEqual("_NET_WM_STATE_SKIP_TASKBAR" in display.properties(window),
+                                 skip_taskbar)
+                if which != "toolbar":
+                    # The window manager's close: the window hides and the buttons are free.
+                    display.close(window, through_window_manager=True)
+                    wait_for(lambda: not display.is_mapped(window), "the window to close")
+        display.close(k.toolbar, through_window_manager=True)
+        self.assertEqual(k.process.wait(timeout=15), 0)
+        self.assertEqual(k.stderr(), "")
+
+
+if __name__ == "__main__":
+    unittest.main()
