@@ -2,13 +2,14 @@
 
 #include <QCoreApplication>
 #include <QtEndian>
+#include <QtNumeric>
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
-template <typename T>
-T field(const QByteArray &header, qsizetype offset)
+template <typename T> T field(const QByteArray &header, qsizetype offset)
 {
     return qFromLittleEndian<T>(header.constData() + offset);
 }
@@ -56,7 +57,11 @@ QString BmpCompleteness::check(const QByteArray &header, qint64 fileSize)
         if (width < 0)
             return {}; // Qt refuses these itself
         const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-        needed = qint64(pixelOffset) + rowBytes * height;
+        // A hostile header can declare more bytes than a qint64 holds: no file has that many.
+        qint64 pixelBytes = 0;
+        if (qMulOverflow(rowBytes, height, &pixelBytes) ||
+            qAddOverflow(qint64(pixelOffset), pixelBytes, &needed))
+            needed = std::numeric_limits<qint64>::max();
     } else {
         // Run-length data has no fixed size; the header may still say how long it is.
         needed = qint64(pixelOffset) + imageSize;

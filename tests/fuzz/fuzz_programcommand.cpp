@@ -1,0 +1,96 @@
+// Fuzzes the program-start decision on any path text, in a folder of files of every kind.
+#include "app/ProgramCommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> folder;
+const QString wine = QStringLiteral("/opt/stand-in/wine");
+
+void make(const QString &name, const QByteArray &content, QFile::Permissions permissions)
+{
+    QFile file(folder->filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        std::abort();
+    file.setPermissions(permissions);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    folder = std::make_unique<QTemporaryDir>();
+    const auto readable = QFile::ReadOwner | QFile::WriteOwner;
+    const auto executable = readable | QFile::ExeOwner;
+    make(QStringLiteral("run"), "#!/bin/sh\n", executable);
+    make(QStringLiteral("a b;c$(d)'e\"f"), "#!/bin/sh\n", executable);
+    make(QStringLiteral("plain"), "text\n", readable);
+    make(QStringLiteral("game.exe"), "MZ\x90", readable);
+    make(QStringLiteral("m"), "M", executable);
+    make(QStringLiteral("empty"), "", executable);
+    QDir(folder->path()).mkdir(QStringLiteral("folder"));
+    QFile::link(QStringLiteral("gone"), folder->filePath(QStringLiteral("dangling")));
+    QFile::link(QStringLiteral("loop2"), folder->filePath(QStringLiteral("loop1")));
+    QFile::link(QStringLiteral("loop1"), folder->filePath(QStringLiteral("loop2")));
+    QFile::link(QStringLiteral("run"), folder->filePath(QStringLiteral("link")));
+    ::mkfifo(QFile::encodeName(folder->filePath(QStringLiteral("fifo"))).constData(), 0600);
+    // Relative texts name files in the folder.
+    if (::chdir(QFile::encodeName(folder->path()).constData()) != 0)
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte picks how the rest becomes text: UTF-8, raw UTF-16 (unpaired
+    // surrogates included) or UTF-8 under the folder's absolute path; its low bit whether
+    // Wine is there.
+    const char *rest = reinterpret_cast<const char *>(data + 1);
+    const qsizetype restSize = qsizetype(size - 1);
+    QString text;
+    switch ((data[0] >> 1) % 3) {
+    case 0:
+        text = QString::fromUtf8(rest, restSize);
+        break;
+    case 1:
+        text = QString(reinterpret_cast<const QChar *>(rest), restSize / 2);
+        break;
+    default:
+        text = folder->path() + QLatin1Char('/') + QString::fromUtf8(rest, restSize);
+        break;
+    }
+    const QString wineNow = (data[0] & 1) ? wine : QString();
+
+    const ProgramCommand command = ProgramCommand::resolve(text, wineNow);
+    if (!command.ok()) {
+        if (command.failure().trimmed().isEmpty() || !command.program().isEmpty())
+            std::abort();
+        return 0;
+    }
+
+    // Only a file that is there is ever run, and the text is never split or changed.
+    const QFileInfo file(text);
+    if (!file.isFile() || text.contains(QChar(u'\0')))
+        std::abort();
+    if (command.program() == text) {
+        if (!command.arguments().isEmpty() || !file.isExecutable())
+            std::abort();
+    } else if (command.program() != wine || wineNow.isEmpty() ||
+               command.arguments() != QStringList{text}) {
+        std::abort();
+    }
+    return 0;
+}
