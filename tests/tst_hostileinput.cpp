@@ -1,5 +1,6 @@
 #include "RecordingPlatform.h"
 #include "TestMain.h"
+#include "TopLevel.h"
 
 #include "app/DesktopProgramStarter.h"
 #include "app/PictureBox.h"
@@ -157,11 +158,7 @@ void TestHostileInput::cleanup()
 void TestHostileInput::confirm(ToolbarWindow &toolbar, const QString &name)
 {
     toolbar.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    QWidget *settings = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("Form2"))
-            settings = window;
-    }
+    QWidget *settings = topLevel(QStringLiteral("Form2"));
     QVERIFY2(settings && settings->isVisible(), "slot 1's settings window did not show");
     auto *nameField = settings->findChild<QLineEdit *>(QStringLiteral("Text2"));
     nameField->setText(name);

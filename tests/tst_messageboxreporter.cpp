@@ -21,8 +21,7 @@ void TestMessageBoxReporter::reportsOverTheFailingWindow_data()
 
     QTest::newRow("ordinary") << "Cannot start the program \"x\":\nNo such file." << 100;
     // A pathologically long path must not make a box wider than any screen.
-    QTest::newRow("huge") << QStringLiteral("Cannot start \"%1\"").arg(QString(2000, u'a'))
-                          << 1000;
+    QTest::newRow("huge") << QStringLiteral("Cannot start \"%1\"").arg(QString(2000, u'a')) << 1000;
 }
 
 void TestMessageBoxReporter::reportsOverTheFailingWindow()

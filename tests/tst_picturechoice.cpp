@@ -1,5 +1,6 @@
 #include "RecordingPlatform.h"
 #include "TestMain.h"
+#include "TopLevel.h"
 
 #include "app/PictureBox.h"
 #include "settings/SettingsWindow.h"
@@ -132,11 +133,7 @@ void TestPictureChoice::onlyTheConfirmedSlotChanges()
     ToolbarWindow toolbar(seams.platform);
     toolbar.show();
     toolbar.findChild<QPushButton *>(QStringLiteral("Command3"))->click();
-    QWidget *settings = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("Form4"))
-            settings = window;
-    }
+    QWidget *settings = topLevel(QStringLiteral("Form4"));
     QVERIFY(settings);
     settings->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("fpse"));
     settings->findChild<QPushButton *>(QStringLiteral("Command2"))->click();

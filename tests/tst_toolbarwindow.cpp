@@ -1,5 +1,6 @@
 #include "RecordingPlatform.h"
 #include "TestMain.h"
+#include "TopLevel.h"
 
 #include "app/PictureBox.h"
 #include "settings/SettingsWindow.h"
@@ -11,15 +12,6 @@
 #include <QTest>
 
 namespace {
-
-QWidget *topLevel(const QString &name)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name)
-            return widget;
-    }
-    return nullptr;
-}
 
 QPushButton *button(QWidget *window, int slot)
 {

@@ -1,5 +1,6 @@
 #include "RecordingPlatform.h"
 #include "TestMain.h"
+#include "TopLevel.h"
 
 #include "app/DesktopProgramStarter.h"
 #include "app/PictureBox.h"
@@ -51,15 +52,6 @@ Usage usage()
         }
     }
     return now;
-}
-
-QWidget *topLevel(const QString &name)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name)
-            return widget;
-    }
-    return nullptr;
 }
 
 } // namespace
