@@ -1,6 +1,6 @@
 // Starts a program, times it from exec until its first top-level window is mapped (MapNotify
 // on the root window), then reports its memory from /proc/PID/smaps_rollup and ends it.
-//   bench_mapped PROGRAM  ->  "ms rss_kib pss_kib private_kib"
+//   bench_mapped PROGRAM  ->  "ms rss_kib pss_kib private_kib private_dirty_kib"
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -80,7 +80,8 @@ int main(int argc, char *argv[])
     text << rollup.rdbuf();
     const std::string s = text.str();
     const long priv = field(s, "Private_Clean:") + field(s, "Private_Dirty:");
-    std::printf("%.2f %ld %ld %ld\n", mapped - start, field(s, "Rss:"), field(s, "Pss:"), priv);
+    std::printf("%.2f %ld %ld %ld %ld\n", mapped - start, field(s, "Rss:"), field(s, "Pss:"), priv,
+                field(s, "Private_Dirty:"));
 
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
