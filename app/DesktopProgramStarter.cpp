@@ -8,7 +8,7 @@
 std::optional<QString> DesktopProgramStarter::start(const QString &commandLine)
 {
     const ProgramCommand command = ProgramCommand::resolve(
-        commandLine, QStandardPaths::findExecutable(QStringLiteral("wine")));
+        commandLine, [] { return QStandardPaths::findExecutable(QStringLiteral("wine")); });
     if (!command.ok())
         return command.failure();
     return DetachedSpawn::start(command.program(), command.arguments());

@@ -31,7 +31,8 @@ QString tr(const char *text)
 
 } // namespace
 
-ProgramCommand ProgramCommand::resolve(const QString &commandLine, const QString &wine)
+ProgramCommand ProgramCommand::resolve(const QString &commandLine,
+                                       const std::function<QString()> &findWine)
 {
     // A file name cannot hold a NUL; the system would silently cut the name short at it.
     if (commandLine.isEmpty() || commandLine.contains(QChar(u'\0')))
@@ -46,6 +47,7 @@ ProgramCommand ProgramCommand::resolve(const QString &commandLine, const QString
         return refuse(tr("It is not a program file"));
 
     if (isWindowsProgram(commandLine)) {
+        const QString wine = findWine();
         if (wine.isEmpty())
             return refuse(tr("It is a Windows program, and Wine is needed to start Windows "
                              "programs: install Wine (the \"wine\" command was not found)"));

@@ -3,13 +3,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // How a slot's command line becomes a program to execute. The text names one file, taken as
 // it stands: never split into words and never given to a shell.
 class ProgramCommand
 {
 public:
-    // wine is the Wine program that runs Windows programs; empty when there is none.
-    static ProgramCommand resolve(const QString &commandLine, const QString &wine);
+    // findWine gives the Wine program that runs Windows programs, or nothing when there is
+    // none; it is asked only for a Windows program.
+    static ProgramCommand resolve(const QString &commandLine,
+                                  const std::function<QString()> &findWine);
 
     bool ok() const { return m_failure.isEmpty(); }
     QString failure() const { return m_failure; }

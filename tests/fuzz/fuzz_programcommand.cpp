@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QString wineNow = (data[0] & 1) ? wine : QString();
 
-    const ProgramCommand command = ProgramCommand::resolve(text, wineNow);
+    const ProgramCommand command = ProgramCommand::resolve(text, [&] { return wineNow; });
     if (!command.ok()) {
         if (command.failure().trimmed().isEmpty() || !command.program().isEmpty())
             std::abort();
