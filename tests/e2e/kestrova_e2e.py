@@ -233,7 +233,7 @@ class Kestrova:
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
                 [program or PROGRAM], cwd=self.folder, stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=stderr,
+                stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True,
                 env=display.env(KESTROVA_E2E_LOG=self.log, QT_SCALE_FACTOR=str(scale), **env))
         self.toolbar = self.window("Kestrova")
         self._settings = {}

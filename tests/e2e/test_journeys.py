@@ -6,7 +6,7 @@ import signal
 import unittest
 
 from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display,
-                          Kestrova, live_processes, recorder, wait_for)
+                          Kestrova, live_processes, recorder, wait_for, write_program)
 
 ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
 
@@ -156,17 +156,31 @@ class Journeys(unittest.TestCase):
         self.assertEqual(len(inside.colours()), 1, "closing through the frame set a picture")
 
     def test_closing_the_toolbar_or_terminating_ends_with_status_0(self):
-        for how in ("close", "terminate"):
+        for how in ("close", "terminate", "interrupt"):
             with self.subTest(how=how):
                 k = self.kestrova if how == "close" else Kestrova(display)
                 self.addCleanup(k.stop)
+                # A program Kestrova started belongs to the user and outlives it.
+                program = os.path.join(self.programs, f"long game {how}")
+                write_program(program, "while :; do sleep 1; done\n")
+                k.open_settings(1)
+                k.choose(1, program, "pec")
+                k.confirm(1)
+                k.click_picture(1)
+                wait_for(lambda: live_processes(program), f"{program} to start")
+                self.addCleanup(lambda p=program: [os.kill(pid, signal.SIGKILL)
+                                                   for pid in live_processes(p)])
+
                 k.open_settings(2)  # a settings window does not keep Kestrova alive
                 if how == "close":
                     display.close(k.toolbar)
-                else:
+                elif how == "terminate":
                     k.process.send_signal(signal.SIGTERM)
+                else:  # Ctrl+C in a terminal: the whole job, Kestrova's process group
+                    os.killpg(k.process.pid, signal.SIGINT)
                 self.assertEqual(k.process.wait(timeout=15), 0)
                 self.assertEqual(k.stderr(), "")
+                self.assertTrue(live_processes(program), "the started program ended with Kestrova")
 
 
 class WindowsPrograms(unittest.TestCase):
