@@ -158,6 +158,10 @@ void TestSettingsWindow::design()
     QCOMPARE(button(&window, "Command1")->text(), QStringLiteral(">>"));
     QCOMPARE(button(&window, "Command2")->text(), QStringLiteral("&OK"));
     QVERIFY(field(&window, "Text2")->maxLength() > 1 << 20);
+    QCOMPARE(field(&window, "Text1")->accessibleName(), QStringLiteral("Program"));
+    QCOMPARE(button(&window, "Command1")->accessibleName(), QStringLiteral("Browse"));
+    QCOMPARE(field(&window, "Text2")->accessibleName(), QStringLiteral("Emulator name"));
+    QCOMPARE(button(&window, "Command2")->accessibleName(), QStringLiteral("OK"));
 
     QCOMPARE(window.focusWidget()->objectName(), tabOrder.constFirst());
     QCOMPARE(focusOrder(&window), tabOrder);
