@@ -2,8 +2,6 @@
 
 #include <QApplication>
 
-class QSocketNotifier;
-
 // The Qt application as Kestrova runs it, shared by the program and its tests.
 class Application : public QApplication
 {
@@ -16,6 +14,4 @@ public:
 private:
     // SIGTERM and SIGINT end the event loop, so windows close and Kestrova exits cleanly.
     void quitOnTerminationSignals();
-
-    QSocketNotifier *m_signalNotifier = nullptr;
 };

@@ -12,8 +12,4 @@ public:
     static void makeFixedToolWindow(QWidget *window, const QRect &clientArea);
     // The desktop's standard frame with minimise, maximise and close.
     static void makeSizableWindow(QWidget *window, const QRect &clientArea);
-
-    // Qt::Tool does not keep a window out of the taskbar on X11; the window manager reads
-    // _NET_WM_STATE_SKIP_TASKBAR, which Qt merges into the state it sets at each mapping.
-    static void skipTaskbar(QWidget *window);
 };

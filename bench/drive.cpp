@@ -10,6 +10,8 @@
 //   bench_drive KESTROVA STARTED_PROGRAM [warm-clicks]
 //   -> lines "click_first MS", "click MS", "spawn MS",
 //            "six_slots RSS PSS PRIVATE PRIVATE_DIRTY" (KiB)
+#include "ProcessMemory.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -277,14 +279,6 @@ pid_t spawnIn(const fs::path &folder, const char *program)
     return pid;
 }
 
-long field(const std::string &text, const char *name)
-{
-    const auto at = text.find(name);
-    return at == std::string::npos
-               ? -1
-               : std::strtol(text.c_str() + at + std::strlen(name), nullptr, 10);
-}
-
 int pictureCentreY(int slot)
 {
     return toolbarY + 40 * (slot - 1) + 20;
@@ -366,13 +360,7 @@ int main(int argc, char *argv[])
             fail("slot " + std::to_string(slot) + " shows no new picture");
     }
 
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::stringstream text;
-    text << rollup.rdbuf();
-    const std::string s = text.str();
-    std::printf("six_slots %ld %ld %ld %ld\n", field(s, "Rss:"), field(s, "Pss:"),
-                field(s, "Private_Clean:") + field(s, "Private_Dirty:"),
-                field(s, "Private_Dirty:"));
+    std::printf("six_slots %s\n", memoryFigures(pid).c_str());
 
     kill(pid, SIGTERM);
     int status = 0;

@@ -1,6 +1,8 @@
 // Starts a program, times it from exec until its first top-level window is mapped (MapNotify
 // on the root window), then reports its memory from /proc/PID/smaps_rollup and ends it.
 //   bench_mapped PROGRAM  ->  "ms rss_kib pss_kib private_kib private_dirty_kib"
+#include "ProcessMemory.h"
+
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -27,14 +29,6 @@ double nowMs()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-long field(const std::string &text, const char *name)
-{
-    const auto at = text.find(name);
-    return at == std::string::npos
-               ? -1
-               : std::strtol(text.c_str() + at + std::strlen(name), nullptr, 10);
 }
 
 } // namespace
@@ -75,13 +69,7 @@ int main(int argc, char *argv[])
 
     // Let it finish its first paint before reading its memory.
     usleep(settleMs * 1000);
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::stringstream text;
-    text << rollup.rdbuf();
-    const std::string s = text.str();
-    const long priv = field(s, "Private_Clean:") + field(s, "Private_Dirty:");
-    std::printf("%.2f %ld %ld %ld %ld\n", mapped - start, field(s, "Rss:"), field(s, "Pss:"), priv,
-                field(s, "Private_Dirty:"));
+    std::printf("%.2f %s\n", mapped - start, memoryFigures(pid).c_str());
 
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);

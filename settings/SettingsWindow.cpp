@@ -108,13 +108,6 @@ void SettingsWindow::confirm()
     PictureChoice(m_platform).choose(*m_name, m_picture, this);
 }
 
-void SettingsWindow::showEvent(QShowEvent *event)
-{
-    if (!event->spontaneous() && windowFlags().testFlag(Qt::Tool))
-        WindowFrame::skipTaskbar(this);
-    QWidget::showEvent(event);
-}
-
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {
     Q_EMIT closedThroughFrame();

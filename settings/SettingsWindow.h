@@ -27,7 +27,6 @@ Q_SIGNALS:
     void closedThroughFrame();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -84,13 +84,6 @@ SettingsWindow &ToolbarWindow::settingsWindow(int slot)
     return *window;
 }
 
-void ToolbarWindow::showEvent(QShowEvent *event)
-{
-    if (!event->spontaneous())
-        WindowFrame::skipTaskbar(this);
-    QWidget::showEvent(event);
-}
-
 void ToolbarWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);

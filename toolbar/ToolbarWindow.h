@@ -27,7 +27,6 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
