@@ -11,5 +11,8 @@ std::optional<QString> DesktopProgramStarter::start(const QString &commandLine)
         commandLine, [] { return QStandardPaths::findExecutable(QStringLiteral("wine")); });
     if (!command.ok())
         return command.failure();
-    return DetachedSpawn::start(command.program(), command.arguments());
+    // The session hands Kestrova an activation token that is valid once, for Kestrova alone.
+    return DetachedSpawn::start(
+        command.program(), command.arguments(),
+        {QByteArrayLiteral("XDG_ACTIVATION_TOKEN"), QByteArrayLiteral("DESKTOP_STARTUP_ID")});
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,6 +22,22 @@ void reportAndExit(int pipeFd, int error)
 {
     [[maybe_unused]] const auto written = ::write(pipeFd, &error, sizeof error);
     ::_exit(127);
+}
+
+// Kestrova's environment entries as they are, bytes unchanged, less the withheld names.
+std::vector<char *> environmentWithout(const QByteArrayList &withheld)
+{
+    std::vector<char *> entries;
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArrayView text(*entry);
+        const auto named = [&](const QByteArray &name) {
+            return text.size() > name.size() && text.startsWith(name) && text[name.size()] == '=';
+        };
+        if (std::none_of(withheld.cbegin(), withheld.cend(), named))
+            entries.push_back(*entry);
+    }
+    entries.push_back(nullptr);
+    return entries;
 }
 
 void closeInheritedDescriptors(int keep, long maxFd)
@@ -50,7 +67,8 @@ void resetSignals()
 
 } // namespace
 
-std::optional<QString> DetachedSpawn::start(const QString &program, const QStringList &arguments)
+std::optional<QString> DetachedSpawn::start(const QString &program, const QStringList &arguments,
+                                            const QByteArrayList &withheld)
 {
     // Everything the child needs is made before fork: it must not allocate.
     std::vector<QByteArray> words;
@@ -61,6 +79,7 @@ std::optional<QString> DetachedSpawn::start(const QString &program, const QStrin
     for (QByteArray &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<char *> envp = environmentWithout(withheld);
     const long maxFd = ::sysconf(_SC_OPEN_MAX);
 
     int errorPipe[2];
@@ -90,7 +109,7 @@ std::optional<QString> DetachedSpawn::start(const QString &program, const QStrin
             reportAndExit(errorPipe[1], errno);
         if (child == 0) {
             closeInheritedDescriptors(errorPipe[1], maxFd);
-            ::execve(argv.front(), argv.data(), environ);
+            ::execve(argv.front(), argv.data(), envp.data());
             reportAndExit(errorPipe[1], errno);
         }
         ::_exit(0);

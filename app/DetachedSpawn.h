@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -12,5 +13,7 @@ class DetachedSpawn
 {
 public:
     // Nothing when the program runs, otherwise the system's reason it could not be executed.
-    static std::optional<QString> start(const QString &program, const QStringList &arguments);
+    // The program gets Kestrova's environment without the variables named in withheld.
+    static std::optional<QString> start(const QString &program, const QStringList &arguments,
+                                        const QByteArrayList &withheld = {});
 };

@@ -15,6 +15,9 @@ class ProgramFileDialog : public QFileDialog
 public:
     explicit ProgramFileDialog(QWidget *parent);
 
+    // The file name of the first browse, which a cancel there leaves behind.
+    static QString startingFileName() { return QStringLiteral("*.exe"); }
+
     // Shows the dialog modally and returns its file name once it is closed.
     QString showOpen();
     QString fileName() const { return m_fileName; }
@@ -26,6 +29,6 @@ protected:
 private:
     QLineEdit *fileNameEdit() const;
 
-    QString m_fileName = QStringLiteral("*.exe");
+    QString m_fileName = startingFileName();
     QPointer<QCompleter> m_completer;
 };

@@ -13,6 +13,8 @@
 
 namespace {
 
+const QString initialPath = QStringLiteral("Find Emu Using Arrows!!");
+
 struct Design
 {
     QRect clientArea;
@@ -54,8 +56,7 @@ QLineEdit *makeField(const QString &name, const QString &text, const QRect &plac
 
 SettingsWindow::SettingsWindow(int slot, PictureBox &picture, const Platform &platform)
     : m_picture(picture), m_platform(platform),
-      m_path(makeField(QStringLiteral("Text1"), QStringLiteral("Find Emu Using Arrows!!"),
-                       QRect(0, 0, 129, 25), this)),
+      m_path(makeField(QStringLiteral("Text1"), initialPath, QRect(0, 0, 129, 25), this)),
       m_browse(makeButton(QStringLiteral("Command1"), QStringLiteral(">>"), QRect(128, 0, 25, 25),
                           this)),
       m_name(makeField(QStringLiteral("Text2"), QStringLiteral("Enter Emu Name Here!!"),
@@ -92,6 +93,11 @@ SettingsWindow::SettingsWindow(int slot, PictureBox &picture, const Platform &pl
 QString SettingsWindow::programPath() const
 {
     return m_path->text();
+}
+
+bool SettingsWindow::programPathIsPlaceholder() const
+{
+    return m_path->text() == initialPath || m_path->text() == ProgramFileDialog::startingFileName();
 }
 
 void SettingsWindow::browse()

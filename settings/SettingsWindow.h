@@ -19,6 +19,8 @@ public:
     SettingsWindow(int slot, PictureBox &picture, const Platform &platform);
 
     QString programPath() const;
+    // True while the path field holds a prompt rather than a program the user picked.
+    bool programPathIsPlaceholder() const;
 
 Q_SIGNALS:
     // The user pressed "&OK"; the picture choice runs after the window has hidden.

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+extern char **environ;
+
 int main(int argc, char *argv[])
 {
     const char *report = std::getenv("KESTROVA_PROBE_REPORT");
@@ -20,6 +22,9 @@ int main(int argc, char *argv[])
         text += std::string("cwd ") + cwd + "\n";
     text += "session " + std::to_string(getsid(0)) + "\n";
     text += "parent " + std::to_string(getppid()) + "\n";
+
+    for (char **entry = environ; *entry; ++entry)
+        text += std::string("env ") + *entry + "\n";
 
     if (FILE *status = std::fopen("/proc/self/status", "r")) {
         char line[256];

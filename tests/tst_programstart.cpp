@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void cleanup();
 
     void startsExactlyTheNamedFileDetached();
+    void environmentIsKestrovasLessWhatWasOnlyForIt();
     void windowsProgramsGoToWine();
     void windowsProgramWithoutWineIsRefused();
     void refusals_data();
@@ -125,6 +127,38 @@ void TestProgramStart::startsExactlyTheNamedFileDetached()
     QVERIFY2(!(ignored.toULongLong(nullptr, 16) & (1ULL << (SIGPIPE - 1))), "SIGPIPE left ignored");
     QVERIFY(QDir(m_scratch.path()).entryList({QStringLiteral("pwned")}, QDir::Files).isEmpty());
     QVERIFY(!QFile::exists(folder + QStringLiteral("/pwned")));
+}
+
+void TestProgramStart::environmentIsKestrovasLessWhatWasOnlyForIt()
+{
+    const QString program = m_scratch.filePath(QStringLiteral("emulator"));
+    copyProbe(program);
+    const QList<QPair<QByteArray, QByteArray>> given = {
+        {"XDG_ACTIVATION_TOKEN", "token-for-kestrova"},
+        {"DESKTOP_STARTUP_ID", "kestrova-launch_TIME42"},
+        {"XDG_ACTIVATION_TOKEN_SEEN", "a longer name is no token"},
+        {"KESTROVA_TEST_ORDINARY", "blanks = and \xff bytes"},
+    };
+    for (const auto &[name, value] : given)
+        qputenv(name.constData(), value);
+
+    DesktopProgramStarter starter;
+    const auto failure = starter.start(program);
+    for (const auto &[name, value] : given)
+        qunsetenv(name.constData());
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+
+    const QStringList environment =
+        readReport().filter(QRegularExpression(QStringLiteral("^env ")));
+    QVERIFY(!environment.isEmpty());
+    const auto has = [&](const char *entry) {
+        return environment.contains(QStringLiteral("env ") + QString::fromLocal8Bit(entry));
+    };
+    for (const char *withheld : {"XDG_ACTIVATION_TOKEN=", "DESKTOP_STARTUP_ID="})
+        QVERIFY2(environment.filter(QStringLiteral("env ") + QLatin1String(withheld)).isEmpty(),
+                 withheld);
+    QVERIFY(has("XDG_ACTIVATION_TOKEN_SEEN=a longer name is no token"));
+    QVERIFY(has("KESTROVA_TEST_ORDINARY=blanks = and \xff bytes"));
 }
 
 void TestProgramStart::windowsProgramsGoToWine()

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void buttonLock_data();
     void buttonLock();
     void pictureClickReadsThePathFieldAsItIs();
+    void failedStartIsReported_data();
     void failedStartIsReported();
     void doubleClickStartsOnce();
     void buttonRectangleNeverReachesThePicture_data();
@@ -171,20 +172,45 @@ void TestToolbarWindow::pictureClickReadsThePathFieldAsItIs()
     QVERIFY2(seams.loader.loaded.isEmpty(), "a picture click chose a picture");
 }
 
+void TestToolbarWindow::failedStartIsReported_data()
+{
+    QTest::addColumn<QString>("path"); // empty: the field as a new window has it
+    QTest::addColumn<bool>("hint");    // tells the user to choose the slot's program
+
+    QTest::newRow("no program chosen yet") << QString() << true;
+    QTest::newRow("first browse cancelled") << QStringLiteral("*.exe") << true;
+    QTest::newRow("a program that is gone") << QStringLiteral("/opt/emus/gone") << false;
+    QTest::newRow("like the prompt, but not it") << QStringLiteral("*.exe ") << false;
+}
+
 void TestToolbarWindow::failedStartIsReported()
 {
+    QFETCH(QString, path);
+    QFETCH(bool, hint);
+
     RecordingPlatform seams;
     seams.starter.failure = QStringLiteral("No such file or directory");
     ToolbarWindow toolbar(seams.platform);
     toolbar.show();
+    if (!path.isEmpty()) {
+        clickOn(button(&toolbar, 2));
+        QWidget *settings = topLevel(QStringLiteral("Form3"));
+        settings->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(path);
+        clickOn(settings->findChild<QPushButton *>(QStringLiteral("Command2")));
+    }
 
     clickAt(&toolbar, pictureSpot(2));
     QCOMPARE(seams.reporter.messages.size(), 1);
     QCOMPARE(seams.reporter.windows.constFirst(), &toolbar);
     const QString message = seams.reporter.messages.constFirst();
-    QVERIFY2(message.contains(QStringLiteral("\"Find Emu Using Arrows!!\"")) &&
-                 message.contains(QStringLiteral("No such file or directory")),
+    const QString shown = path.isEmpty() ? QStringLiteral("Find Emu Using Arrows!!") : path;
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot start the program \"%1\" of slot 2:\n"
+                                               "No such file or directory.")
+                                    .arg(shown)),
              qPrintable(message));
+    const QString advice =
+        QStringLiteral("Choose the program of slot 2 with the slot's \">>\" button.");
+    QCOMPARE(message.endsWith(u'\n' + advice), hint);
     QCOMPARE(buttonStates(&toolbar), allEnabled);
 }
 

@@ -60,10 +60,17 @@ void ToolbarWindow::openSettings(int slot)
 
 void ToolbarWindow::startProgram(int slot)
 {
-    const QString commandLine = settingsWindow(slot).programPath();
-    if (const auto failure = m_platform.starter.start(commandLine))
-        m_platform.reporter.report(this, tr("Cannot start the program \"%1\" of slot %2:\n%3.")
-                                             .arg(commandLine, QString::number(slot), *failure));
+    const SettingsWindow &settings = settingsWindow(slot);
+    const QString commandLine = settings.programPath();
+    const auto failure = m_platform.starter.start(commandLine);
+    if (!failure)
+        return;
+    QString message = tr("Cannot start the program \"%1\" of slot %2:\n%3.")
+                          .arg(commandLine, QString::number(slot), *failure);
+    if (settings.programPathIsPlaceholder())
+        message +=
+            u'\n' + tr("Choose the program of slot %1 with the slot's \">>\" button.").arg(slot);
+    m_platform.reporter.report(this, message);
 }
 
 void ToolbarWindow::setButtonLock(bool locked)

@@ -51,9 +51,10 @@ def recorder(path):
 
 
 class Display:
-    """A private Xvfb (optionally with openbox) and a private runtime folder and home."""
+    """A private Xvfb (optionally with openbox), a private runtime folder and home, and, as a
+    desktop session has, a private session bus (bus=False gives a bare X session)."""
 
-    def __init__(self, window_manager=False):
+    def __init__(self, window_manager=False, bus=True):
         self.folder = tempfile.TemporaryDirectory(prefix="kestrova-e2e-")
         self.root = self.folder.name
         self.runtime = os.path.join(self.root, "runtime")
@@ -61,29 +62,43 @@ class Display:
         os.mkdir(self.runtime, 0o700)
         os.mkdir(self.home)
         self.processes = []
+        self.bus = None
         try:
             self._start_xvfb()
+            if bus:
+                self._start_bus()
             if window_manager:
                 self._start_openbox()
         except BaseException:
             self.stop()
             raise
 
-    def _start_xvfb(self):
+    def _start_announcing(self, command, env=None):
+        """Starts a server that writes one line to the descriptor its command names once it
+        accepts connections (command is given that descriptor), and gives that line."""
         read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-             "-screen", "0", "2560x1600x24"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        self.processes.append(xvfb)
+        server = subprocess.Popen(command(write_end), pass_fds=[write_end], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        self.processes.append(server)
         os.close(write_end)
-        # Xvfb writes the display number it found free once it accepts connections.
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number
+        with os.fdopen(read_end) as announced:
+            line = announced.readline().strip()
+        if not line:
+            raise RuntimeError(f"{command(write_end)[0]} did not start")
+        return line
+
+    def _start_xvfb(self):
+        # Xvfb writes the display number it found free.
+        self.name = ":" + self._start_announcing(lambda fd: [
+            "Xvfb", "-displayfd", str(fd), "-nolisten", "tcp", "-noreset",
+            "-screen", "0", "2560x1600x24"])
+
+    def _start_bus(self):
+        self.bus = self._start_announcing(lambda fd: [
+            "dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog",
+            f"--address=unix:path={os.path.join(self.runtime, 'bus')}",
+            f"--print-address={fd}"], env=self.env())
 
     def _start_openbox(self):
         openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
@@ -101,6 +116,8 @@ class Display:
             "HOME": self.home,
             "LANG": "C.UTF-8",
         }
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         # The sanitizer build's settings (leak suppressions) reach the programs under test.
         env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
         env.update(extra)

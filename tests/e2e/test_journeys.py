@@ -2,6 +2,7 @@
 
 import glob
 import os
+import re
 import signal
 import unittest
 
@@ -9,6 +10,10 @@ from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, 
                           Kestrova, live_processes, recorder, wait_for, write_program)
 
 ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
+
+
+def choose_hint(slot):
+    return f'Choose the program of slot {slot} with the slot\'s ">>" button.\n'
 
 
 def setUpModule():
@@ -119,7 +124,7 @@ class Journeys(unittest.TestCase):
         wait_for(lambda: not display.is_mapped(dialog), "the dialog to cancel")
         k.click_picture(3)
         self.expected_stderr = ('kestrova: Cannot start the program "*.exe" of slot 3:\n'
-                                "No such file or directory.\n")
+                                "No such file or directory.\n" + choose_hint(3))
         box = k.other_window("Kestrova", {k.toolbar})
         display.close(box)
         wait_for(lambda: not display.is_mapped(box), "the message box to close")
@@ -129,7 +134,7 @@ class Journeys(unittest.TestCase):
         k.click_picture(4)
         box = k.other_window("Kestrova", {k.toolbar})
         self.expected_stderr = (f'kestrova: Cannot start the program "{INITIAL_PATH}" of slot 4:\n'
-                                "No such file or directory.\n")
+                                "No such file or directory.\n" + choose_hint(4))
         self.assertEqual(k.stderr(), self.expected_stderr)  # written before the box shows
         self.assertIn("WM_TRANSIENT_FOR", display.properties(box))
         display.close(box)
@@ -190,17 +195,16 @@ class WindowsPrograms(unittest.TestCase):
         tools = os.path.join(display.root, "tools")
         os.makedirs(tools, exist_ok=True)
         wine = recorder(os.path.join(tools, "wine"))
-        system_path = os.environ.get("PATH", "/usr/bin:/bin")
         exe = os.path.join(display.root, "Game Setup.exe")
         with open(exe, "wb") as f:
             f.write(b"MZ\x90\x00" + bytes(60))
+        # Kestrova looks for nothing else on PATH, so a PATH of one folder decides whether
+        # there is a wine, whatever this machine has installed.
+        nothing = os.path.join(display.root, "no programs")
+        os.makedirs(nothing, exist_ok=True)
         for with_wine in (True, False):
             with self.subTest(with_wine=with_wine):
-                path = (tools + ":" if with_wine else "") + system_path
-                if not with_wine and any(os.access(os.path.join(d, "wine"), os.X_OK)
-                                         for d in system_path.split(":")):
-                    self.skipTest("this machine has wine installed")
-                k = Kestrova(display, PATH=path)
+                k = Kestrova(display, PATH=tools if with_wine else nothing)
                 self.addCleanup(k.stop)
                 k.open_settings(1)
                 k.choose(1, exe, "fpse")
@@ -218,6 +222,61 @@ class WindowsPrograms(unittest.TestCase):
                     self.assertEqual(k.stderr(), expected)  # written before the box shows
                     display.close(box)
                     self.assertEqual(k.started(), [])
+
+
+class BareXSession(unittest.TestCase):
+    """An X server and no session bus: Qt's accessibility asks for one, and libdbus autolaunches
+    it through dbus-launch where dbus-x11 is installed. That bus lives as long as the X server
+    and its address is kept in ~/.dbus; Kestrova itself writes nothing, and the programs it
+    starts get exactly the environment it was given."""
+
+    def setUp(self):
+        self.display = Display(bus=False)
+        self.addCleanup(self.display.stop)
+        self.addCleanup(self.end_autolaunched_bus)
+
+    def end_autolaunched_bus(self):
+        # dbus-launch ends its bus when the X server goes; the test does not wait for that.
+        number = self.display.name.lstrip(":")
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    environment = f.read().split(b"\0")
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = f.read().split(b"\0")
+            except OSError:
+                continue
+            if (os.path.basename(command[0]) in (b"dbus-launch", b"dbus-daemon")
+                    and f"DISPLAY=:{number}".encode() in environment):
+                os.kill(int(pid), signal.SIGKILL)
+
+    def test_no_bus_writes_nothing_of_kestrovas_and_changes_no_environment(self):
+        program = os.path.join(self.display.root, "print environment")
+        write_program(program, 'env >"$KESTROVA_E2E_LOG.env"\n')
+        k = Kestrova(self.display, KESTROVA_TEST_ORDINARY="kept as it is")
+        self.addCleanup(k.stop)
+        k.open_settings(1)
+        k.choose(1, program, "pec")
+        k.confirm(1)
+        k.click_picture(1)
+        def printed_environment():
+            if os.path.exists(k.log + ".env"):
+                with open(k.log + ".env") as f:
+                    return f.read()
+        printed = wait_for(printed_environment, "the started program to print its environment")
+        received = dict(line.split("=", 1) for line in printed.splitlines() if "=" in line)
+        given = self.display.env(KESTROVA_E2E_LOG=k.log, QT_SCALE_FACTOR="1",
+                                 KESTROVA_TEST_ORDINARY="kept as it is")
+        received.pop("PWD", None)  # the shell's own
+        self.assertEqual(received, given)
+        self.assertEqual(k.stderr(), "")
+
+        # All that may appear in the home folder is dbus-launch's note of the bus it started.
+        written = sorted(os.path.relpath(os.path.join(folder, name), self.display.home)
+                         for folder, _, names in os.walk(self.display.home) for name in names)
+        allowed = re.compile(r"\.dbus/session-bus/[0-9a-f]{32}-" + self.display.name.lstrip(":"))
+        self.assertTrue(all(allowed.fullmatch(path) for path in written), written)
+        self.assertLessEqual(len(written), 1, written)
 
 
 if __name__ == "__main__":
