@@ -4,11 +4,13 @@
 #include "app/PictureFileLoader.h"
 #include "app/PictureFolder.h"
 #include "app/Platform.h"
+#include "app/PlatformChoice.h"
 #include "toolbar/ToolbarWindow.h"
 
 int main(int argc, char *argv[])
 {
-    Application app(argc, argv);
+    PlatformChoice choice(argc, argv, PlatformChoice::Environment::ofThisProcess());
+    Application app(choice.argc(), choice.argv());
 
     DesktopProgramStarter starter;
     PictureFileLoader loader;

@@ -45,9 +45,18 @@ def write_program(path, body):
 
 
 def recorder(path):
-    """A program that records its start: its own path, folder and arguments, one line each run."""
-    write_program(path, 'printf "%s|%s|%s\\n" "$0" "$PWD" "$*" >>"$KESTROVA_E2E_LOG"\n')
+    """A program that records its start: its own path, folder and arguments, one line each run,
+    and, before that line, the environment of the run."""
+    write_program(path, 'env -0 >"$KESTROVA_E2E_LOG.env"\n'
+                        'printf "%s|%s|%s\\n" "$0" "$PWD" "$*" >>"$KESTROVA_E2E_LOG"\n')
     return path
+
+
+def read_environment(path):
+    """Variables from a file of NUL-terminated NAME=value entries, as `env -0` writes them."""
+    with open(path, "rb") as f:
+        entries = f.read().decode(errors="replace").split("\0")
+    return dict(entry.split("=", 1) for entry in entries if "=" in entry)
 
 
 class Display:
@@ -55,14 +64,7 @@ class Display:
     desktop session has, a private session bus (bus=False gives a bare X session)."""
 
     def __init__(self, window_manager=False, bus=True):
-        self.folder = tempfile.TemporaryDirectory(prefix="kestrova-e2e-")
-        self.root = self.folder.name
-        self.runtime = os.path.join(self.root, "runtime")
-        self.home = os.path.join(self.root, "home")
-        os.mkdir(self.runtime, 0o700)
-        os.mkdir(self.home)
-        self.processes = []
-        self.bus = None
+        self._make_folders()
         try:
             self._start_xvfb()
             if bus:
@@ -72,6 +74,16 @@ class Display:
         except BaseException:
             self.stop()
             raise
+
+    def _make_folders(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="kestrova-e2e-")
+        self.root = self.folder.name
+        self.runtime = os.path.join(self.root, "runtime")
+        self.home = os.path.join(self.root, "home")
+        os.mkdir(self.runtime, 0o700)
+        os.mkdir(self.home)
+        self.processes = []
+        self.bus = None
 
     def _start_announcing(self, command, env=None):
         """Starts a server that writes one line to the descriptor its command names once it
@@ -121,7 +133,8 @@ class Display:
         # The sanitizer build's settings (leak suppressions) reach the programs under test.
         env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
         env.update(extra)
-        return env
+        # A variable given as None is one the program must not have.
+        return {k: v for k, v in env.items() if v is not None}
 
     def x(self, *command, check=True):
         """Runs an X utility against this display and gives its output."""
@@ -192,6 +205,75 @@ class Display:
         return Image.from_ppm(ppm)
 
 
+class WaylandSession(Display):
+    """A Wayland session as GNOME gives a program: its compositor, mutter, headless on one
+    1600 x 1200 monitor, with XWayland and a session bus; WAYLAND_DISPLAY, DISPLAY, XAUTHORITY
+    and XDG_SESSION_TYPE=wayland set. The X utilities of Display work on XWayland's windows."""
+
+    WAYLAND_NAME = "wayland-kestrova"  # a socket in the private runtime folder
+
+    def __init__(self):
+        self._make_folders()
+        self.name, self.session, self.waiter = None, {}, None  # known once mutter runs
+        try:
+            self._start_bus()
+            self._start_mutter()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start_mutter(self):
+        x11_socket_folder()
+        report = os.path.join(self.root, "session")
+        # mutter runs this command once Wayland and XWayland accept clients, with the session's
+        # variables, and ends the session cleanly (its X sockets and locks gone) when it ends.
+        waiter = ['sh', '-c', '{ env -0; printf "KESTROVA_E2E_WAITER=%s" $$; } >"$1.part" && '
+                              'mv "$1.part" "$1" && exec sleep infinity', 'sh', report]
+        self.log = os.path.join(self.root, "mutter.log")
+        with open(self.log, "wb") as log:
+            self.mutter = mutter = subprocess.Popen(
+                ["mutter", "--headless", "--wayland", "--virtual-monitor", "1600x1200",
+                 "--wayland-display", self.WAYLAND_NAME, "--", *waiter],
+                env=self.env(), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                start_new_session=True)
+        self.processes.append(mutter)
+        wait_for(lambda: os.path.exists(report) or mutter.poll() is not None,
+                 "mutter to start its session", timeout=60)
+        if not os.path.exists(report):
+            with open(self.log, errors="replace") as log:
+                raise RuntimeError("mutter did not start:\n" + log.read()[-2000:])
+        session = read_environment(report)
+        self.waiter = int(session["KESTROVA_E2E_WAITER"])
+        self.name = session["DISPLAY"]
+        self.session = {"WAYLAND_DISPLAY": session["WAYLAND_DISPLAY"],
+                        "XAUTHORITY": session["XAUTHORITY"], "XDG_SESSION_TYPE": "wayland"}
+
+    def env(self, **extra):
+        return super().env(**{**self.session, **extra})
+
+    def stop(self):
+        if self.waiter:
+            # mutter's own way out: the command it runs ends.
+            try:
+                os.kill(self.waiter, signal.SIGTERM)
+                self.mutter.wait(timeout=TIMEOUT)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                pass
+            self.waiter = None
+        super().stop()
+
+
+def x11_socket_folder():
+    """XWayland needs /tmp/.X11-unix as a desktop's start-up makes it: everyone's, sticky."""
+    path = "/tmp/.X11-unix"
+    try:
+        os.mkdir(path)
+    except FileExistsError:
+        pass
+    if os.stat(path).st_mode & 0o7777 != 0o1777:
+        os.chmod(path, 0o1777)
+
+
 class Image:
     def __init__(self, width, height, rows):
         self.width, self.height, self.rows = width, height, rows
@@ -241,7 +323,7 @@ def scaled_picture(path, width, height):
 class Kestrova:
     """One run of the program under test, its standard error kept in a file."""
 
-    def __init__(self, display, program=None, scale=1, **env):
+    def __init__(self, display, program=None, scale=1, on_x11=True, **env):
         self.display = display
         self.scale = scale  # device pixels per pixel of the layout
         self.folder = tempfile.mkdtemp(prefix="run-", dir=display.root)
@@ -252,7 +334,8 @@ class Kestrova:
                 [program or PROGRAM], cwd=self.folder, stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True,
                 env=display.env(KESTROVA_E2E_LOG=self.log, QT_SCALE_FACTOR=str(scale), **env))
-        self.toolbar = self.window("Kestrova")
+        # A native Wayland window is no X window: the caller looks for it in its own way.
+        self.toolbar = self.window("Kestrova") if on_x11 else None
         self._settings = {}
 
     def click(self, window, x, y, repeat=1):
@@ -276,6 +359,10 @@ class Kestrova:
             return []
         with open(self.log) as f:
             return [tuple(line.rstrip("\n").split("|")) for line in f]
+
+    def started_environment(self):
+        """The environment of the program started last."""
+        return read_environment(self.log + ".env")
 
     def stop(self):
         if self.process.poll() is None:

@@ -1,0 +1,40 @@
+#include "app/PlatformChoice.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+char platformOption[] = "-platform";
+// A list Qt tries in order: a DISPLAY whose server is gone must not stop Kestrova from
+// starting in a Wayland session, and the xcb plugin gives up on it without aborting.
+char xcbFirst[] = "xcb;wayland";
+
+// Qt reads "-platform" and "--platform" alike, anywhere after the program name.
+bool hasPlatformOption(int argc, char **argv)
+{
+    return std::any_of(argv + std::min(argc, 1), argv + argc, [](const char *argument) {
+        return argument && (std::strcmp(argument, "-platform") == 0 ||
+                            std::strcmp(argument, "--platform") == 0);
+    });
+}
+
+} // namespace
+
+PlatformChoice::Environment PlatformChoice::Environment::ofThisProcess()
+{
+    return {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY")};
+}
+
+PlatformChoice::PlatformChoice(int argc, char **argv, const Environment &environment)
+    : m_argv(argv, argv + argc)
+{
+    // Without a program name Qt reads no options at all.
+    if (argc > 0 && environment.qpaPlatform.isEmpty() && !environment.display.isEmpty() &&
+        !hasPlatformOption(argc, argv))
+        m_argv.insert(m_argv.begin() + 1, {platformOption, xcbFirst});
+    m_argc = int(m_argv.size());
+    m_argv.push_back(nullptr);
+}

@@ -1,0 +1,118 @@
+"""Kestrova in a Wayland session (GNOME's compositor, headless, with XWayland): through XWayland
+while an X server is reachable, so its windows keep their places, frames and hints; natively on
+Wayland without one, or when the user chose a platform."""
+
+import os
+import re
+import unittest
+
+from kestrova_e2e import (SETTINGS_AREAS, TOOLBAR_AREA, Kestrova, WaylandSession, recorder,
+                          wait_for)
+from test_window_manager import FIXED, SIZABLE, allowed_actions
+
+
+def setUpModule():
+    global session
+    session = WaylandSession()
+
+
+def tearDownModule():
+    session.stop()
+
+
+def frame_extents(window):
+    """left, right, top, bottom of the window manager's frame."""
+    found = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)",
+                      session.properties(window))
+    return found and tuple(int(v) for v in found.groups())
+
+
+class ThroughXWayland(unittest.TestCase):
+    def setUp(self):
+        self.kestrova = Kestrova(session)
+        self.addCleanup(self.kestrova.stop)
+
+    def test_places_frames_and_hints(self):
+        k = self.kestrova
+        # The one move allowed: mutter keeps a window's title bar on the screen.
+        top = wait_for(lambda: frame_extents(k.toolbar), "the toolbar's frame")[2]
+        x, y, width, height = TOOLBAR_AREA
+        rows = [("toolbar", (x, max(y, top), width, height), FIXED, True)] + [
+            (slot, SETTINGS_AREAS[slot], SIZABLE if slot == 6 else FIXED, slot != 6)
+            for slot in (1, 6)]
+        for which, area, frame, skip_taskbar in rows:
+            with self.subTest(window=which):
+                window = k.toolbar if which == "toolbar" else k.open_settings(which)
+                self.assertEqual(session.geometry(window), (area, "IsViewable"))
+                actions = wait_for(lambda: allowed_actions(session, window), "allowed actions")
+                self.assertLessEqual(frame["allowed"], actions)
+                self.assertFalse(frame["refused"] & actions, f"{which} allows {actions}")
+                properties = session.properties(window)
+                self.assertEqual("_NET_WM_STATE_SKIP_TASKBAR" in properties, skip_taskbar)
+                if which != 6:
+                    self.assertIn("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY",
+                                  properties)
+                if which != "toolbar":
+                    k.confirm(which)
+        self.assertEqual(k.stderr(), "")
+
+    def test_started_program_chooses_its_own_platform(self):
+        k = self.kestrova
+        program = recorder(os.path.join(session.root, "emulator"))
+        k.open_settings(1)
+        k.choose(1, program, "vgs")
+        k.confirm(1)
+        k.click_picture(1)
+        wait_for(lambda: k.started(), "the program to start")
+        started = k.started_environment()
+        self.assertNotIn("QT_QPA_PLATFORM", started)
+        expected = session.env()
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"):
+            self.assertEqual(started.get(name), expected[name], name)
+        self.assertEqual(k.stderr(), "")
+
+
+def shown_natively(trace, title):
+    """Whether a client's Wayland protocol trace (WAYLAND_DEBUG=client) shows a toplevel window
+    with this title whose surface the compositor put on an output."""
+    surfaces, toplevels, titled, entered = {}, {}, set(), set()
+    for line in trace.splitlines():
+        if found := re.search(r"get_xdg_surface\(new id (xdg_surface@\d+), (wl_surface@\d+)\)", line):
+            surfaces[found[1]] = found[2]
+        elif found := re.search(r"(xdg_surface@\d+)\.get_toplevel\(new id (xdg_toplevel@\d+)\)", line):
+            toplevels[found[2]] = surfaces.get(found[1])
+        elif found := re.search(r'(xdg_toplevel@\d+)\.set_title\("(.*)"\)', line):
+            if found[2] == title:
+                titled.add(toplevels.get(found[1]))
+        elif found := re.search(r"\] (wl_surface@\d+)\.enter\(wl_output@\d+\)", line):
+            entered.add(found[1])
+    return bool(titled & entered)
+
+
+class NativeWayland(unittest.TestCase):
+    def test_without_x_server_or_by_the_users_choice(self):
+        gone = ":65000"  # no X server listens there
+        rows = [  # case, environment, what Qt says on standard error
+            ("no DISPLAY", {"DISPLAY": None}, []),
+            ("X server gone", {"DISPLAY": gone},
+             [f"qt.qpa.xcb: could not connect to display {gone}",
+              'qt.qpa.plugin: Could not load the Qt platform plugin "xcb" in "" even though it '
+              "was found."]),
+            ("user's QT_QPA_PLATFORM", {"QT_QPA_PLATFORM": "wayland"}, []),
+        ]
+        for case, env, expected_stderr in rows:
+            with self.subTest(case=case):
+                k = Kestrova(session, on_x11=False, WAYLAND_DEBUG="client", **env)
+                self.addCleanup(k.stop)
+                wait_for(lambda: shown_natively(k.stderr(), "Kestrova") or k.process.poll(),
+                         "the toolbar to show as a Wayland window")
+                self.assertIsNone(k.process.poll(), f"Kestrova ended:\n{k.stderr()[-2000:]}")
+                self.assertEqual(session.visible_windows(k.process.pid, ".*"), [])
+                k.process.terminate()
+                self.assertEqual(k.process.wait(timeout=15), 0)
+                told = [line for line in k.stderr().splitlines() if not line.startswith("[")]
+                self.assertEqual(told, expected_stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
