@@ -223,7 +223,7 @@ class WaylandSession(Display):
             raise
 
     def _start_mutter(self):
-        x11_socket_folder()
+        ensure_x11_socket_folder()
         report = os.path.join(self.root, "session")
         # mutter runs this command once Wayland and XWayland accept clients, with the session's
         # variables, and ends the session cleanly (its X sockets and locks gone) when it ends.
@@ -263,7 +263,7 @@ class WaylandSession(Display):
         super().stop()
 
 
-def x11_socket_folder():
+def ensure_x11_socket_folder():
     """XWayland needs /tmp/.X11-unix as a desktop's start-up makes it: everyone's, sticky."""
     path = "/tmp/.X11-unix"
     try:

@@ -72,19 +72,25 @@ class ThroughXWayland(unittest.TestCase):
         self.assertEqual(k.stderr(), "")
 
 
+# Lines of a client's Wayland protocol trace (WAYLAND_DEBUG=client).
+XDG_SURFACE = re.compile(r"get_xdg_surface\(new id (xdg_surface@\d+), (wl_surface@\d+)\)")
+TOPLEVEL = re.compile(r"(xdg_surface@\d+)\.get_toplevel\(new id (xdg_toplevel@\d+)\)")
+TITLE = re.compile(r'(xdg_toplevel@\d+)\.set_title\("(.*)"\)')
+ON_OUTPUT = re.compile(r"\] (wl_surface@\d+)\.enter\(wl_output@\d+\)")
+
+
 def shown_natively(trace, title):
-    """Whether a client's Wayland protocol trace (WAYLAND_DEBUG=client) shows a toplevel window
-    with this title whose surface the compositor put on an output."""
+    """Whether the trace shows a toplevel window with this title whose surface the compositor
+    put on an output."""
     surfaces, toplevels, titled, entered = {}, {}, set(), set()
     for line in trace.splitlines():
-        if found := re.search(r"get_xdg_surface\(new id (xdg_surface@\d+), (wl_surface@\d+)\)", line):
+        if found := XDG_SURFACE.search(line):
             surfaces[found[1]] = found[2]
-        elif found := re.search(r"(xdg_surface@\d+)\.get_toplevel\(new id (xdg_toplevel@\d+)\)", line):
+        elif found := TOPLEVEL.search(line):
             toplevels[found[2]] = surfaces.get(found[1])
-        elif found := re.search(r'(xdg_toplevel@\d+)\.set_title\("(.*)"\)', line):
-            if found[2] == title:
-                titled.add(toplevels.get(found[1]))
-        elif found := re.search(r"\] (wl_surface@\d+)\.enter\(wl_output@\d+\)", line):
+        elif (found := TITLE.search(line)) and found[2] == title:
+            titled.add(toplevels.get(found[1]))
+        elif found := ON_OUTPUT.search(line):
             entered.add(found[1])
     return bool(titled & entered)
 
@@ -104,8 +110,8 @@ class NativeWayland(unittest.TestCase):
             with self.subTest(case=case):
                 k = Kestrova(session, on_x11=False, WAYLAND_DEBUG="client", **env)
                 self.addCleanup(k.stop)
-                wait_for(lambda: shown_natively(k.stderr(), "Kestrova") or k.process.poll(),
-                         "the toolbar to show as a Wayland window")
+                wait_for(lambda: shown_natively(k.stderr(), "Kestrova")
+                         or k.process.poll() is not None, "the toolbar to show as a Wayland window")
                 self.assertIsNone(k.process.poll(), f"Kestrova ended:\n{k.stderr()[-2000:]}")
                 self.assertEqual(session.visible_windows(k.process.pid, ".*"), [])
                 k.process.terminate()
