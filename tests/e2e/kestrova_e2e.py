@@ -47,7 +47,8 @@ def write_program(path, body):
 def recorder(path):
     """A program that records its start: its own path, folder and arguments, one line each run,
     and, before that line, the environment of the run."""
-    write_program(path, 'env -0 >"$KESTROVA_E2E_LOG.env"\n'
+    # env by its full path: a test may start the recorder with a PATH of its own.
+    write_program(path, '/usr/bin/env -0 >"$KESTROVA_E2E_LOG.env"\n'
                         'printf "%s|%s|%s\\n" "$0" "$PWD" "$*" >>"$KESTROVA_E2E_LOG"\n')
     return path
 
