@@ -8,8 +8,8 @@
 namespace {
 
 char platformOption[] = "-platform";
-// A list Qt tries in order: a DISPLAY whose server is gone must not stop Kestrova from
-// starting in a Wayland session, and the xcb plugin gives up on it without aborting.
+// Qt tries the list in order: when xcb cannot reach a DISPLAY whose server is gone, Qt goes on
+// to Wayland, where "xcb" alone would abort the start.
 char xcbFirst[] = "xcb;wayland";
 
 // Qt reads "-platform" and "--platform" alike, anywhere after the program name.
