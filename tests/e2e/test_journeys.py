@@ -251,20 +251,15 @@ class BareXSession(unittest.TestCase):
                 os.kill(int(pid), signal.SIGKILL)
 
     def test_no_bus_writes_nothing_of_kestrovas_and_changes_no_environment(self):
-        program = os.path.join(self.display.root, "print environment")
-        write_program(program, 'env >"$KESTROVA_E2E_LOG.env"\n')
+        program = recorder(os.path.join(self.display.root, "emulator"))
         k = Kestrova(self.display, KESTROVA_TEST_ORDINARY="kept as it is")
         self.addCleanup(k.stop)
         k.open_settings(1)
         k.choose(1, program, "pec")
         k.confirm(1)
         k.click_picture(1)
-        def printed_environment():
-            if os.path.exists(k.log + ".env"):
-                with open(k.log + ".env") as f:
-                    return f.read()
-        printed = wait_for(printed_environment, "the started program to print its environment")
-        received = dict(line.split("=", 1) for line in printed.splitlines() if "=" in line)
+        wait_for(k.started, "the started program to record its start")
+        received = k.started_environment()
         given = self.display.env(KESTROVA_E2E_LOG=k.log, QT_SCALE_FACTOR="1",
                                  KESTROVA_TEST_ORDINARY="kept as it is")
         received.pop("PWD", None)  # the shell's own
