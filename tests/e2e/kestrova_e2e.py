@@ -1,6 +1,7 @@
 """Drives Kestrova on a private Xvfb: real pointer and keyboard input through xdotool, window
 properties through xwininfo and xprop, screenshots through ImageMagick's import, close requests through e2e_tool."""
 
+import configparser
 import os
 import signal
 import subprocess
@@ -13,6 +14,11 @@ PICTURES = os.environ.get("KESTROVA_SOURCE_PICTURES", "")
 TIMEOUT = 15.0
 
 INITIAL_PATH = "Find Emu Using Arrows!!"
+
+PICTURE_FILES = ["bleembut.bmp", "vgamestation.gif", "psemubut.gif", "FPSEbut.ico",
+                 "adripsxbut.ico", "blinibut.bmp", "cheet!.ico", "pecbut.ico", "toolbut.ico"]
+# The AppStream component id, which also names the desktop entry.
+APP_ID = "org.kestrova.Kestrova"
 
 # Client areas of the settings windows, slot 1 to 6.
 SETTINGS_AREAS = {
@@ -425,3 +431,55 @@ def live_processes(path):
         except OSError:
             pass
     return found
+
+
+# An installed Kestrova, below a prefix such as /usr
+
+def program_files(manual_page="kestrova.1"):
+    """What installing Kestrova puts below its prefix."""
+    return (["bin/kestrova", f"share/applications/{APP_ID}.desktop",
+             "share/icons/hicolor/32x32/apps/kestrova.png", f"share/man/man1/{manual_page}",
+             f"share/metainfo/{APP_ID}.metainfo.xml"]
+            + [f"share/kestrova/{name}" for name in PICTURE_FILES])
+
+
+def files_below(folder):
+    """Every file below folder, as sorted paths relative to it."""
+    return sorted(os.path.relpath(os.path.join(parent, name), folder)
+                  for parent, _, names in os.walk(folder) for name in names)
+
+
+def check_desktop_entry(test, prefix):
+    """The desktop entry passes desktop-file-validate, starts kestrova and names an icon of the
+    hicolor theme that is a 32x32 PNG."""
+    entry = os.path.join(prefix, f"share/applications/{APP_ID}.desktop")
+    checked = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+    test.assertEqual((checked.returncode, checked.stdout + checked.stderr), (0, ""))
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str
+    parser.read(entry)
+    fields = dict(parser["Desktop Entry"])
+    test.assertTrue(fields.pop("Comment"))
+    for key, value in {"Type": "Application", "Name": "Kestrova", "Exec": "kestrova",
+                       "Icon": "kestrova", "Terminal": "false",
+                       "Categories": "Game;Emulator;", "StartupWMClass": "Kestrova"}.items():
+        test.assertEqual(fields.get(key), value, key)
+    icon = os.path.join(prefix, "share/icons/hicolor/32x32/apps/kestrova.png")
+    with open(icon, "rb") as f:
+        header = f.read(24)
+    test.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+    test.assertEqual((int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")),
+                     (32, 32))
+
+
+def check_finds_its_pictures(test, display, prefix, name, picture):
+    """prefix/bin/kestrova shows the picture that name chooses from prefix/share/kestrova."""
+    k = Kestrova(display, program=os.path.join(prefix, "bin/kestrova"))
+    test.addCleanup(k.stop)
+    k.open_settings(1)
+    k.choose(1, recorder(os.path.join(display.root, "emulator")), name)
+    k.confirm(1)
+    pictures = [os.path.join(prefix, "share/kestrova", file) for file in PICTURE_FILES]
+    wait_for(lambda: k.picture_distances(1, pictures)[picture] < 4,
+             f"{prefix}/bin/kestrova to show {picture}")
+    test.assertEqual(k.stderr(), "")
