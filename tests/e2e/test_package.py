@@ -79,7 +79,7 @@ class Package(unittest.TestCase):
 
     def test_lintian_finds_no_error_or_warning(self):
         done = subprocess.run(["lintian", "--info", "--display-info", "--show-overrides",
-                               "--fail-on", "error,warning", self.dsc, self.changes],
+                               self.dsc, self.changes],
                               capture_output=True, text=True, timeout=600)
         output = done.stdout + done.stderr
         self.assertEqual([line for line in done.stdout.splitlines() if line[:2] in ("E:", "W:")],
