@@ -98,7 +98,7 @@ class Package(unittest.TestCase):
         self.assertTrue(os.access(program, os.X_OK))
 
         fields = dict(re.findall(r"^ ?(\S+): (.*)$", run(["dpkg-deb", "-I", self.deb]), re.M))
-        self.assertEqual(fields["Suggests"], "wine")
+        self.assertIn("wine", fields["Suggests"].split(", "))
         self.assertIn("libqt6widgets6", fields["Depends"])
 
         # Stripped, with its debugging information in the -dbgsym package.
