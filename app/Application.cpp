@@ -25,6 +25,8 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Kestrova"));
     setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
+    // Wayland compositors match a window to its desktop entry, and so to its icon, by this id.
+    setDesktopFileName(QStringLiteral("org.kestrova.Kestrova"));
 
     // Tool windows do not count as open windows for Qt, and quitting closes every window:
     // only the toolbar window's close ends Kestrova (see main).

@@ -114,6 +114,8 @@ class NativeWayland(unittest.TestCase):
                          or k.process.poll() is not None, "the toolbar to show as a Wayland window")
                 self.assertIsNone(k.process.poll(), f"Kestrova ended:\n{k.stderr()[-2000:]}")
                 self.assertEqual(session.visible_windows(k.process.pid, ".*"), [])
+                # The compositor finds Kestrova's desktop entry, and its icon, by the app id.
+                self.assertIn('.set_app_id("org.kestrova.Kestrova")', k.stderr())
                 k.process.terminate()
                 self.assertEqual(k.process.wait(timeout=15), 0)
                 told = [line for line in k.stderr().splitlines() if not line.startswith("[")]
