@@ -3,6 +3,8 @@
 // one), and appends "focused" or "not focused" with its window to $KESTROVA_E2E_FOCUS_LOG once
 // the window manager has given it the keyboard focus, or 10 seconds have passed. It then runs
 // until it is closed or killed.
+#include "XcbAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -14,19 +16,10 @@
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    auto *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
-
 void setCardinal(xcb_connection_t *connection, xcb_window_t window, const char *name,
                  uint32_t value)
 {
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(connection, name),
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, xcbAtom(connection, name),
                         XCB_ATOM_CARDINAL, 32, 1, &value);
 }
 
@@ -76,8 +69,8 @@ int main()
     const uint32_t hints[9] = {1, 1}; // WM_HINTS: InputHint, takes the keyboard
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,
                         XCB_ATOM_WM_HINTS, 32, 9, hints);
-    const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+    const xcb_atom_t protocols = xcbAtom(connection, "WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = xcbAtom(connection, "WM_DELETE_WINDOW");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1,
                         &deleteWindow);
     // As a toolkit does with the id a launcher gives it: "..._TIME<click time>".
