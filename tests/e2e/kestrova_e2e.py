@@ -371,12 +371,14 @@ class Kestrova:
         self.stderr_path = os.path.join(self.folder, "stderr")
         self.log = os.path.join(self.folder, "started")
         self.focus_log = os.path.join(self.folder, "focus")
+        self.environment = display.env(KESTROVA_E2E_LOG=self.log,
+                                       KESTROVA_E2E_FOCUS_LOG=self.focus_log,
+                                       QT_SCALE_FACTOR=str(scale), **env)
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
                 [program or PROGRAM], cwd=self.folder, stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True,
-                env=display.env(KESTROVA_E2E_LOG=self.log, KESTROVA_E2E_FOCUS_LOG=self.focus_log,
-                                QT_SCALE_FACTOR=str(scale), **env))
+                env=self.environment)
         # A native Wayland window is no X window: the caller looks for it in its own way.
         self.toolbar = self.window("Kestrova") if on_x11 else None
         self._settings = {}
