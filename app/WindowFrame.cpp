@@ -53,6 +53,31 @@ protected:
     }
 };
 
+// Some window managers (metacity) put a withdrawn window's client where its frame was, and Qt
+// takes that as the window's new place and hands it back as a user-specified place at the
+// next mapping: each hide and show would move the window up by its title bar.
+class PlaceWhileHidden : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->spontaneous())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Hide && window->windowState() == Qt::WindowNoState)
+            m_place = window->geometry();
+        else if (event->type() == QEvent::Show && m_place.isValid())
+            window->setGeometry(m_place); // before Qt maps the window
+        return false;
+    }
+
+private:
+    QRect m_place;
+};
+
 } // namespace
 
 void WindowFrame::makeFixedToolWindow(QWidget *window, const QRect &clientArea)
@@ -62,6 +87,7 @@ void WindowFrame::makeFixedToolWindow(QWidget *window, const QRect &clientArea)
     window->setGeometry(clientArea);
     window->setFixedSize(clientArea.size());
     window->installEventFilter(new SkipTaskbarOnShow(window));
+    keepPlaceWhileHidden(window);
 }
 
 void WindowFrame::makeSizableWindow(QWidget *window, const QRect &clientArea)
@@ -70,4 +96,18 @@ void WindowFrame::makeSizableWindow(QWidget *window, const QRect &clientArea)
                            Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                            Qt::WindowCloseButtonHint);
     window->setGeometry(clientArea);
+    keepPlaceWhileHidden(window);
+}
+
+void WindowFrame::keepPlaceWhileHidden(QWidget *window)
+{
+    window->installEventFilter(new PlaceWhileHidden(window));
+}
+
+void WindowFrame::showActive(QWidget *window)
+{
+    window->show();
+    // Qt asks once the window is mapped, with the time of the X event it handles now: the
+    // user's click. The window manager may still refuse, by its own rules.
+    window->activateWindow();
 }

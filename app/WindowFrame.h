@@ -12,4 +12,11 @@ public:
     static void makeFixedToolWindow(QWidget *window, const QRect &clientArea);
     // The desktop's standard frame with minimise, maximise and close.
     static void makeSizableWindow(QWidget *window, const QRect &clientArea);
+
+    // A window shown again opens where it was when it was hidden, whatever the window
+    // manager did to it while it was withdrawn.
+    static void keepPlaceWhileHidden(QWidget *window);
+    // Shows a window the user asked for and makes it the active one: window managers do not
+    // focus a tool window when it is mapped.
+    static void showActive(QWidget *window);
 };

@@ -1,5 +1,7 @@
 #include "settings/ProgramFileDialog.h"
 
+#include "app/WindowFrame.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
@@ -22,6 +24,7 @@ ProgramFileDialog::ProgramFileDialog(QWidget *parent) : QFileDialog(parent)
     setNameFilter(QStringLiteral("*"));
     if (auto *types = findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
         types->setItemText(0, QStringLiteral("*.exe (Executable File)"));
+    WindowFrame::keepPlaceWhileHidden(this);
 }
 
 QString ProgramFileDialog::showOpen()
@@ -33,6 +36,10 @@ QString ProgramFileDialog::showOpen()
     if (m_completer)
         fileNameEdit()->setCompleter(m_completer);
     exec();
+    // Some window managers (openbox) give the focus back to no tool window when a dialog
+    // closes.
+    if (QWidget *owner = parentWidget())
+        owner->activateWindow();
     return m_fileName;
 }
 

@@ -97,6 +97,9 @@ private Q_SLOTS:
     void enterAndEscapePressNothing();
     void pathFieldTakesNoTyping();
     void confirmHidesAndKeepsTexts();
+    void shownAgainOpensWhereItWasHidden_data();
+    void shownAgainOpensWhereItWasHidden();
+    void dialogOpensAgainWhereItClosed();
     void browseCopiesTheDialogsFileName();
     void browseTakesExistingFilesAsTheyAreAndAddsExeOnlyWhenNeeded_data();
     void browseTakesExistingFilesAsTheyAreAndAddsExeOnlyWhenNeeded();
@@ -219,6 +222,7 @@ void TestSettingsWindow::confirmHidesAndKeepsTexts()
     QSignalSpy confirmed(&window, &SettingsWindow::confirmed);
     window.show();
 
+    field(&window, "Text2")->setFocus();
     field(&window, "Text2")->selectAll();
     QTest::keyClicks(field(&window, "Text2"), QStringLiteral("psemu pro"));
     button(&window, "Command2")->click();
@@ -228,6 +232,58 @@ void TestSettingsWindow::confirmHidesAndKeepsTexts()
     window.show();
     QCOMPARE(field(&window, "Text2")->text(), QStringLiteral("psemu pro"));
     QCOMPARE(field(&window, "Text1")->text(), QStringLiteral("Find Emu Using Arrows!!"));
+    QCOMPARE(window.focusWidget(), field(&window, "Text2")); // the control that had the focus
+    window.hide();
+}
+
+void TestSettingsWindow::shownAgainOpensWhereItWasHidden_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QRect>("leftAt"); // where the window is when "&OK" hides it
+
+    QTest::newRow("designed place") << 1 << QRect(639, 298, 154, 81);
+    QTest::newRow("dragged") << 3 << QRect(20, 700, 155, 81);
+    QTest::newRow("sizable, dragged and resized") << 6 << QRect(900, 40, 300, 200);
+}
+
+// A window manager may put a withdrawn window elsewhere (metacity: where its frame was); the
+// next show must not take that place as the window's own.
+void TestSettingsWindow::shownAgainOpensWhereItWasHidden()
+{
+    QFETCH(int, number);
+    QFETCH(QRect, leftAt);
+
+    Slot slot(number);
+    SettingsWindow &window = slot.window;
+    window.show();
+    window.setGeometry(leftAt);
+    for (int reopening = 1; reopening <= 3; ++reopening) {
+        button(&window, "Command2")->click();
+        QVERIFY(!window.isVisible());
+        window.move(window.pos() - QPoint(0, 35)); // the window manager's withdrawal
+        window.show();
+        QCOMPARE(window.geometry(), leftAt);
+    }
+    window.hide();
+}
+
+void TestSettingsWindow::dialogOpensAgainWhereItClosed()
+{
+    Slot slot(1);
+    SettingsWindow &window = slot.window;
+    window.show();
+    QRect closedAt;
+    browseWith(&window, [&](QFileDialog *dialog) {
+        dialog->move(dialog->pos() + QPoint(40, 30)); // the user drags it
+        closedAt = dialog->geometry();
+        dialog->reject();
+    });
+    auto *dialog = window.findChild<QFileDialog *>(QStringLiteral("Dialog"));
+    dialog->move(dialog->pos() + QPoint(0, 37)); // the window manager's withdrawal
+    browseWith(&window, [&](QFileDialog *dialog) {
+        QCOMPARE(dialog->geometry(), closedAt);
+        dialog->reject();
+    });
     window.hide();
 }
 

@@ -55,7 +55,7 @@ ToolbarWindow::~ToolbarWindow() = default;
 void ToolbarWindow::openSettings(int slot)
 {
     setButtonLock(true);
-    settingsWindow(slot).show();
+    WindowFrame::showActive(&settingsWindow(slot));
 }
 
 void ToolbarWindow::startProgram(int slot)

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QImageReader>
 
+#include "XcbAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -11,15 +13,6 @@
 #include <cstring>
 
 namespace {
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    auto *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
 
 // WM_DELETE_WINDOW, as a window manager sends it when its close box is pressed. With "--wm"
 // the request goes to the window manager (_NET_CLOSE_WINDOW), which then closes the window.
@@ -37,7 +30,7 @@ int closeWindow(xcb_window_t window, bool throughWindowManager)
     event.format = 32;
     if (throughWindowManager) {
         event.window = window;
-        event.type = atom(connection, "_NET_CLOSE_WINDOW");
+        event.type = xcbAtom(connection, "_NET_CLOSE_WINDOW");
         event.data.data32[0] = XCB_CURRENT_TIME;
         event.data.data32[1] = 2; // source: a pager, i.e. the user's direct action
         xcb_send_event(connection, 0, root,
@@ -45,8 +38,8 @@ int closeWindow(xcb_window_t window, bool throughWindowManager)
                        reinterpret_cast<const char *>(&event));
     } else {
         event.window = window;
-        event.type = atom(connection, "WM_PROTOCOLS");
-        event.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+        event.type = xcbAtom(connection, "WM_PROTOCOLS");
+        event.data.data32[0] = xcbAtom(connection, "WM_DELETE_WINDOW");
         event.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char *>(&event));
@@ -67,8 +60,9 @@ int scaled(const char *file, int width, int height)
         std::fprintf(stderr, "e2e_tool: %s: %s\n", file, qPrintable(reader.errorString()));
         return 1;
     }
-    const QImage rgb = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_RGB888);
+    const QImage rgb =
+        picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB888);
     std::printf("P6\n%d %d\n255\n", width, height);
     for (int y = 0; y < height; ++y)
         std::fwrite(rgb.constScanLine(y), 3, size_t(width), stdout);

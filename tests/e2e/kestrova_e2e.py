@@ -66,9 +66,27 @@ def read_environment(path):
     return dict(entry.split("=", 1) for entry in entries if "=" in entry)
 
 
+# The window managers a test can run, each as its desktop runs it, with its own settings only.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "metacity": ["metacity", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "kwin_x11": ["kwin_x11"],
+}
+# kwin draws no frames without a decoration plugin; Plasma's default is Breeze.
+KWINRC = """[org.kde.kdecoration2]
+library=org.kde.breeze
+theme=Breeze
+
+[Compositing]
+Enabled=false
+"""
+
+
 class Display:
-    """A private Xvfb (optionally with openbox), a private runtime folder and home, and, as a
-    desktop session has, a private session bus (bus=False gives a bare X session)."""
+    """A private Xvfb, a private runtime folder and home, and, as a desktop session has, a
+    private session bus (bus=False gives a bare X session). window_manager names one of
+    WINDOW_MANAGERS (True: openbox) to run on it."""
 
     def __init__(self, window_manager=False, bus=True):
         self._make_folders()
@@ -77,7 +95,7 @@ class Display:
             if bus:
                 self._start_bus()
             if window_manager:
-                self._start_openbox()
+                self._start_window_manager("openbox" if window_manager is True else window_manager)
         except BaseException:
             self.stop()
             raise
@@ -119,13 +137,24 @@ class Display:
             f"--address=unix:path={os.path.join(self.runtime, 'bus')}",
             f"--print-address={fd}"], env=self.env())
 
-    def _start_openbox(self):
-        openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   start_new_session=True)
-        self.processes.append(openbox)
+    def _start_window_manager(self, name):
+        # Its settings and caches stay in folders of its own, apart from Kestrova's home.
+        folder = os.path.join(self.root, name)
+        config = os.path.join(folder, "config")
+        os.makedirs(config)
+        if name == "kwin_x11":
+            with open(os.path.join(config, "kwinrc"), "w") as f:
+                f.write(KWINRC)
+        env = self.env(XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(folder, "cache"),
+                       XDG_DATA_HOME=os.path.join(folder, "data"), GSETTINGS_BACKEND="memory",
+                       NO_AT_BRIDGE="1", QT_QPA_PLATFORM="xcb")
+        self.window_manager_log = os.path.join(folder, "log")
+        with open(self.window_manager_log, "wb") as log:
+            self.processes.append(subprocess.Popen(
+                WINDOW_MANAGERS[name], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                stderr=subprocess.STDOUT, start_new_session=True))
         wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root"),
-                 "openbox to manage the screen")
+                 f"{name} to manage the screen", timeout=30)
 
     def env(self, **extra):
         env = {
@@ -181,6 +210,17 @@ class Display:
 
     def properties(self, window):
         return self.x("xprop", "-id", str(window))
+
+    def frame_extents(self, window):
+        """The window manager's frame around the window: left, right, top, bottom."""
+        found = self.x("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
+        if "=" not in found:
+            return (0, 0, 0, 0)
+        return tuple(int(n) for n in found.split("=", 1)[1].split(","))
+
+    def focused_window(self):
+        """The window that has the keyboard focus."""
+        return int(self.x("xdotool", "getwindowfocus", check=False).strip() or 0)
 
     def close(self, window, through_window_manager=False):
         self.x(TOOL, "close", *(["--wm"] if through_window_manager else []), str(window))
@@ -336,11 +376,15 @@ class Kestrova:
         self.folder = tempfile.mkdtemp(prefix="run-", dir=display.root)
         self.stderr_path = os.path.join(self.folder, "stderr")
         self.log = os.path.join(self.folder, "started")
+        self.focus_log = os.path.join(self.folder, "focus")
+        self.environment = display.env(KESTROVA_E2E_LOG=self.log,
+                                       KESTROVA_E2E_FOCUS_LOG=self.focus_log,
+                                       QT_SCALE_FACTOR=str(scale), **env)
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
                 [program or PROGRAM], cwd=self.folder, stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True,
-                env=display.env(KESTROVA_E2E_LOG=self.log, QT_SCALE_FACTOR=str(scale), **env))
+                env=self.environment)
         # A native Wayland window is no X window: the caller looks for it in its own way.
         self.toolbar = self.window("Kestrova") if on_x11 else None
         self._settings = {}
@@ -370,6 +414,14 @@ class Kestrova:
     def started_environment(self):
         """The environment of the program started last."""
         return read_environment(self.log + ".env")
+
+
+    def focus_reports(self):
+        """What the focus probes Kestrova started said: (window, "focused" or "not focused")."""
+        if not os.path.exists(self.focus_log):
+            return []
+        with open(self.focus_log) as f:
+            return [tuple(line.rstrip("\n").split(" ", 1)) for line in f]
 
     def stop(self):
         if self.process.poll() is None:

@@ -260,8 +260,7 @@ class BareXSession(unittest.TestCase):
         k.click_picture(1)
         wait_for(k.started, "the started program to record its start")
         received = k.started_environment()
-        given = self.display.env(KESTROVA_E2E_LOG=k.log, QT_SCALE_FACTOR="1",
-                                 KESTROVA_TEST_ORDINARY="kept as it is")
+        given = k.environment  # KESTROVA_TEST_ORDINARY among it
         received.pop("PWD", None)  # the shell's own
         self.assertEqual(received, given)
         self.assertEqual(k.stderr(), "")

@@ -1,0 +1,147 @@
+"""The main journey under the window managers of the desktops people run, each in an X server of
+its own: places, fixed size, the keyboard focus in the settings window and in started programs,
+and the failure message box. Nothing here gives a window the focus: the window manager does."""
+
+import os
+import signal
+import unittest
+
+from kestrova_e2e import (INITIAL_PATH, SETTINGS_AREAS, TOOLBAR_AREA, Display, Kestrova,
+                          live_processes, wait_for)
+
+PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
+
+
+class Journey:
+    """Mixed into one test class per window manager."""
+
+    window_manager = None
+    # The window manager's own rule: it moves a window whose title bar would start above the
+    # screen down until the whole title bar is on the screen.
+    keeps_title_bar_on_screen = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display(window_manager=cls.window_manager)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.stop()
+
+    def setUp(self):
+        self.kestrova = Kestrova(self.display)
+        self.addCleanup(self.kestrova.stop)
+        self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in live_processes(PROBE)])
+
+    def place(self, window, designed):
+        """Where the window manager puts a window of this designed client area."""
+        x, y, width, height = designed
+        if self.keeps_title_bar_on_screen:
+            y = max(y, self.display.frame_extents(window)[2])
+        return (x, y, width, height)
+
+    def assertPlaced(self, window, designed, what):
+        display = self.display
+        wait_for(lambda: display.frame_extents(window) != (0, 0, 0, 0), f"{what}'s frame")
+        expected = self.place(window, designed)
+        try:
+            wait_for(lambda: display.geometry(window)[0] == expected, f"{what} at {expected}",
+                     timeout=3)
+        except AssertionError:
+            self.assertEqual(display.geometry(window)[0], expected, f"{what} is out of place")
+
+    def assertFocused(self, window, what):
+        try:
+            wait_for(lambda: self.display.focused_window() == window, f"{what} to get the focus",
+                     timeout=5)
+        except AssertionError:
+            self.fail(f"{what} does not have the keyboard focus "
+                      f"(window {self.display.focused_window():#x} has it)")
+
+    def key(self, *keys):
+        """Keys as the user types them: to whichever window has the focus."""
+        self.display.x("xdotool", "key", "--delay", "40", *keys)
+
+    def test_journey(self):
+        display, k = self.display, self.kestrova
+
+        # The toolbar: its place, and a size the window manager does not let change.
+        self.assertPlaced(k.toolbar, TOOLBAR_AREA, "the toolbar")
+        hints = display.properties(k.toolbar)
+        self.assertIn("program specified minimum size: 121 by 241", hints)
+        self.assertIn("program specified maximum size: 121 by 241", hints)
+        display.x("xdotool", "windowsize", str(k.toolbar), "300", "400")  # checked at the end
+
+        # First show: the window is active, with the focus on its first control, the path
+        # field: Tab goes to the browse button, and Space presses it.
+        settings = k.open_settings(1)
+        self.assertPlaced(settings, SETTINGS_AREAS[1], "settings window 1")
+        self.assertFocused(settings, "settings window 1 at its first show")
+        self.key("Tab", "space")
+        dialog = k.other_window("Find File\\.\\.\\.", set())
+        self.assertFocused(dialog, "the file dialog")
+        display.x("xdotool", "type", "--delay", "5", PROBE)
+        self.key("Return")
+        wait_for(lambda: not display.is_mapped(dialog), "the file dialog to accept the probe")
+        self.assertFocused(settings, "settings window 1 after the dialog closed")
+        k.confirm(1)  # a click on "&OK", which takes the focus
+
+        # Shown again, it opens where it was, with the focus on "&OK": Space hides it.
+        for reopening in range(1, 4):
+            with self.subTest(reopening=reopening):
+                self.assertEqual(k.open_settings(1), settings)
+                self.assertPlaced(settings, SETTINGS_AREAS[1], f"settings window 1 ({reopening})")
+                self.assertFocused(settings, f"settings window 1 at reopening {reopening}")
+                self.key("space")
+                wait_for(lambda: not display.is_mapped(settings), "Space to press \"&OK\"")
+
+        # A started program gets the focus, also after another program was typed into.
+        for start in (1, 2):
+            with self.subTest(start=start):
+                k.click_picture(1)
+                reports = wait_for(lambda: k.focus_reports()[start - 1:],
+                                   f"started program {start} to report")
+                window, result = reports[0]
+                self.assertEqual(result, "focused", f"started program {start}")
+                self.assertEqual(display.focused_window(), int(window))
+                # Typed at a user's pace, which also puts the next click past the double-click
+                # interval: the second press of a double click starts nothing.
+                display.x("xdotool", "type", "--delay", "100", "typed into")
+
+        # A failed start: the message box is active; Return presses its button.
+        k.click_picture(3)
+        box = k.other_window("Kestrova", {k.toolbar})
+        self.assertIn("WM_TRANSIENT_FOR", display.properties(box))
+        self.assertFocused(box, "the message box")
+        self.key("Return")
+        wait_for(lambda: not display.is_mapped(box), "Return to close the message box")
+
+        self.assertEqual(display.geometry(k.toolbar)[0], self.place(k.toolbar, TOOLBAR_AREA),
+                         "the toolbar's size or place changed")
+        display.close(k.toolbar, through_window_manager=True)
+        self.assertEqual(k.process.wait(timeout=15), 0)
+        self.assertEqual(k.stderr(), f'kestrova: Cannot start the program "{INITIAL_PATH}" of '
+                                     "slot 3:\nNo such file or directory.\nChoose the program of "
+                                     'slot 3 with the slot\'s ">>" button.\n')
+
+
+class Openbox(Journey, unittest.TestCase):
+    window_manager = "openbox"
+
+
+class Metacity(Journey, unittest.TestCase):
+    window_manager = "metacity"
+    keeps_title_bar_on_screen = True
+
+
+class Xfwm4(Journey, unittest.TestCase):
+    window_manager = "xfwm4"
+
+
+class KWin(Journey, unittest.TestCase):
+    window_manager = "kwin_x11"
+    keeps_title_bar_on_screen = True
+
+
+if __name__ == "__main__":
+    unittest.main()
