@@ -15,5 +15,5 @@ public:
     // Nothing when the program runs, otherwise the system's reason it could not be executed.
     // The program gets Kestrova's environment without the variables named in withheld.
     static std::optional<QString> start(const QString &program, const QStringList &arguments,
-                                        const QByteArrayList &withheld = {});
+                                        const QByteArrayList &withheld);
 };

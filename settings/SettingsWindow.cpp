@@ -95,9 +95,9 @@ QString SettingsWindow::programPath() const
     return m_path->text();
 }
 
-bool SettingsWindow::programPathIsPlaceholder() const
+bool SettingsWindow::isPlaceholderPath(const QString &text)
 {
-    return m_path->text() == initialPath || m_path->text() == ProgramFileDialog::startingFileName();
+    return text == initialPath || text == ProgramFileDialog::startingFileName();
 }
 
 void SettingsWindow::browse()

@@ -19,8 +19,8 @@ public:
     SettingsWindow(int slot, PictureBox &picture, const Platform &platform);
 
     QString programPath() const;
-    // True while the path field holds a prompt rather than a program the user picked.
-    bool programPathIsPlaceholder() const;
+    // True for a path field text that is a prompt rather than a program the user picked.
+    static bool isPlaceholderPath(const QString &text);
 
 Q_SIGNALS:
     // The user pressed "&OK"; the picture choice runs after the window has hidden.

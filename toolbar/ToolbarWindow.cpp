@@ -60,14 +60,13 @@ void ToolbarWindow::openSettings(int slot)
 
 void ToolbarWindow::startProgram(int slot)
 {
-    const SettingsWindow &settings = settingsWindow(slot);
-    const QString commandLine = settings.programPath();
+    const QString commandLine = settingsWindow(slot).programPath();
     const auto failure = m_platform.starter.start(commandLine);
     if (!failure)
         return;
     QString message = tr("Cannot start the program \"%1\" of slot %2:\n%3.")
                           .arg(commandLine, QString::number(slot), *failure);
-    if (settings.programPathIsPlaceholder())
+    if (SettingsWindow::isPlaceholderPath(commandLine))
         message +=
             u'\n' + tr("Choose the program of slot %1 with the slot's \">>\" button.").arg(slot);
     m_platform.reporter.report(this, message);

@@ -415,7 +415,6 @@ class Kestrova:
         """The environment of the program started last."""
         return read_environment(self.log + ".env")
 
-
     def focus_reports(self):
         """What the focus probes Kestrova started said: (window, "focused" or "not focused")."""
         if not os.path.exists(self.focus_log):

@@ -7,7 +7,8 @@ import signal
 import unittest
 
 from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display,
-                          Kestrova, live_processes, recorder, wait_for, write_program)
+                          files_below, Kestrova, live_processes, recorder, wait_for,
+                          write_program)
 
 ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
 
@@ -266,8 +267,7 @@ class BareXSession(unittest.TestCase):
         self.assertEqual(k.stderr(), "")
 
         # All that may appear in the home folder is dbus-launch's note of the bus it started.
-        written = sorted(os.path.relpath(os.path.join(folder, name), self.display.home)
-                         for folder, _, names in os.walk(self.display.home) for name in names)
+        written = files_below(self.display.home)
         allowed = re.compile(r"\.dbus/session-bus/[0-9a-f]{32}-" + self.display.name.lstrip(":"))
         self.assertTrue(all(allowed.fullmatch(path) for path in written), written)
         self.assertLessEqual(len(written), 1, written)

@@ -20,13 +20,6 @@ def tearDownModule():
     session.stop()
 
 
-def frame_extents(window):
-    """left, right, top, bottom of the window manager's frame."""
-    found = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)",
-                      session.properties(window))
-    return found and tuple(int(v) for v in found.groups())
-
-
 class ThroughXWayland(unittest.TestCase):
     def setUp(self):
         self.kestrova = Kestrova(session)
@@ -35,7 +28,8 @@ class ThroughXWayland(unittest.TestCase):
     def test_places_frames_and_hints(self):
         k = self.kestrova
         # The one move allowed: mutter keeps a window's title bar on the screen.
-        top = wait_for(lambda: frame_extents(k.toolbar), "the toolbar's frame")[2]
+        wait_for(lambda: session.frame_extents(k.toolbar) != (0, 0, 0, 0), "the toolbar's frame")
+        top = session.frame_extents(k.toolbar)[2]
         x, y, width, height = TOOLBAR_AREA
         rows = [("toolbar", (x, max(y, top), width, height), FIXED, True)] + [
             (slot, SETTINGS_AREAS[slot], SIZABLE if slot == 6 else FIXED, slot != 6)
