@@ -231,16 +231,32 @@ class Display:
         self.x("xdotool", "mousemove", "--window", str(window), str(x), str(y),
                "click", "--repeat", str(repeat), "--delay", "80", "1")
 
-    def type_into(self, window, text, enter=False, field=None):
-        """Types text over the focused field's text, or over the field at point `field`."""
+    def type_into(self, window, text, enter=False, field=None, focus=True):
+        """Types text over the focused field's text, or over the field at point `field`.
+        focus=False types to whichever window the window manager gave the focus."""
         # Without a window manager nothing gives the window the keyboard focus.
-        self.x("xdotool", "windowfocus", "--sync", str(window))
+        if focus:
+            self.x("xdotool", "windowfocus", "--sync", str(window))
         if field:
             self.click(window, *field)
         self.x("xdotool", "key", "ctrl+a")
         self.x("xdotool", "type", "--delay", "5", text)
         if enter:
             self.x("xdotool", "key", "Return")
+
+    def accept_path(self, dialog, path, focus=True):
+        """Types path into the file dialog and presses Enter at once, as a quick typist does.
+        Qt's file dialog, while it is still reading folders, can lose such a path and the Enter
+        after it (seen in the slow sanitizer build: the field then held the file name alone and
+        the dialog stayed open); as a user would, this then types the path once more."""
+        for attempt, timeout in enumerate((10, TIMEOUT)):
+            self.type_into(dialog, path, enter=True, focus=focus)
+            try:
+                return wait_for(lambda: not self.is_mapped(dialog),
+                                "the file dialog to accept the path", timeout=timeout)
+            except AssertionError:
+                if attempt == 1:
+                    raise
 
     # Screenshots
 
@@ -460,9 +476,7 @@ class Kestrova:
         dialog = self.browse(settings)
         # Enter at once, as a quick typist does: the file name's completion list, which opens
         # when the folder has been read, must not outlive the dialog and take the typing below.
-        self.display.type_into(dialog, program)
-        self.display.x("xdotool", "key", "Return")
-        wait_for(lambda: not self.display.is_mapped(dialog), "the file dialog to accept the path")
+        self.display.accept_path(dialog, program)
         self.display.type_into(settings, name, field=(self.scale * 76, self.scale * 36))
 
     def confirm(self, slot):

@@ -80,9 +80,7 @@ class Journey:
         self.key("Tab", "space")
         dialog = k.other_window("Find File\\.\\.\\.", set())
         self.assertFocused(dialog, "the file dialog")
-        display.x("xdotool", "type", "--delay", "5", PROBE)
-        self.key("Return")
-        wait_for(lambda: not display.is_mapped(dialog), "the file dialog to accept the probe")
+        display.accept_path(dialog, PROBE, focus=False)
         self.assertFocused(settings, "settings window 1 after the dialog closed")
         k.confirm(1)  # a click on "&OK", which takes the focus
 

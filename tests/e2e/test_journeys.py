@@ -60,7 +60,9 @@ class Journeys(unittest.TestCase):
                          "WM_DELETE_WINDOW", '_NET_WM_NAME(UTF8_STRING) = "Kestrova"']:
             self.assertIn(expected, properties)
 
-        shot = display.screenshot(self.kestrova.toolbar)
+        # Mapped comes before drawn: a window not yet drawn is all one colour.
+        shot = wait_for(lambda: (lambda s: len(s.colours()) > 2 and s)(
+            display.screenshot(self.kestrova.toolbar)), "the toolbar to be drawn")
         frame = shot.pixel(0, 0)
         for slot in range(1, 7):
             top = 40 * (slot - 1)
