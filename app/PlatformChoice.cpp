@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +13,16 @@ char platformOption[] = "-platform";
 // Qt tries the list in order: when xcb cannot reach a DISPLAY whose server is gone, Qt goes on
 // to Wayland, where "xcb" alone would abort the start.
 char xcbFirst[] = "xcb;wayland";
+char waylandOnly[] = "wayland";
+
+// Whether an X server accepts a connection on this display.
+bool xServerAnswersAt(const QByteArray &display)
+{
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
 
 // Qt reads "-platform" and "--platform" alike, anywhere after the program name.
 bool hasPlatformOption(int argc, char **argv)
@@ -25,7 +37,12 @@ bool hasPlatformOption(int argc, char **argv)
 
 PlatformChoice::Environment PlatformChoice::Environment::ofThisProcess()
 {
-    return {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY")};
+    Environment environment{qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
+                            qgetenv("WAYLAND_DISPLAY")};
+    if (environment.qpaPlatform.isEmpty() && !environment.display.isEmpty() &&
+        !environment.waylandDisplay.isEmpty())
+        environment.xServerAnswers = xServerAnswersAt(environment.display);
+    return environment;
 }
 
 PlatformChoice::PlatformChoice(int argc, char **argv, const Environment &environment)
@@ -34,7 +51,8 @@ PlatformChoice::PlatformChoice(int argc, char **argv, const Environment &environ
     // Without a program name Qt reads no options at all.
     if (argc > 0 && environment.qpaPlatform.isEmpty() && !environment.display.isEmpty() &&
         !hasPlatformOption(argc, argv))
-        m_argv.insert(m_argv.begin() + 1, {platformOption, xcbFirst});
+        m_argv.insert(m_argv.begin() + 1,
+                      {platformOption, environment.xServerAnswers ? xcbFirst : waylandOnly});
     m_argc = int(m_argv.size());
     m_argv.push_back(nullptr);
 }

@@ -8,15 +8,19 @@
 // give one through XWayland): only there do Kestrova's windows keep their places, frames and
 // taskbar hints. The choice goes to Qt as its own "-platform" option, never into the
 // environment, so a program Kestrova starts still chooses its own platform. A platform the
-// user chose (QT_QPA_PLATFORM, "-platform") wins; without an X server Qt chooses.
+// user chose (QT_QPA_PLATFORM, "-platform") wins; without an X server Qt chooses. In a Wayland
+// session whose X server does not answer, Wayland is asked for at once: Qt's failed attempt
+// at the X server would only print misleading hints.
 class PlatformChoice
 {
 public:
-    // What the choice reads from the environment.
+    // What the choice reads from the environment, and in a Wayland session from the X server.
     struct Environment
     {
-        QByteArray qpaPlatform; // QT_QPA_PLATFORM
-        QByteArray display;     // DISPLAY
+        QByteArray qpaPlatform;     // QT_QPA_PLATFORM
+        QByteArray display;         // DISPLAY
+        QByteArray waylandDisplay;  // WAYLAND_DISPLAY
+        bool xServerAnswers = true; // asked only where Wayland is the other choice
 
         static Environment ofThisProcess();
     };

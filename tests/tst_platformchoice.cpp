@@ -31,6 +31,11 @@ void TestPlatformChoice::commandLineForQt_data()
         << QList<QByteArray>{"kestrova", "-style", "fusion", "-reverse"} << Environment{{}, ":1"}
         << xcbFirst + QList<QByteArray>{"-style", "fusion", "-reverse"};
     QTest::newRow("no X server") << program << Environment{{}, {}} << program;
+    QTest::newRow("Wayland session with its X server")
+        << program << Environment{{}, ":0", "wayland-0", true} << xcbFirst;
+    QTest::newRow("Wayland session whose X server is gone")
+        << program << Environment{{}, ":0", "wayland-0", false}
+        << QList<QByteArray>{"kestrova", "-platform", "wayland"};
     // Qt reads an empty QT_QPA_PLATFORM as none.
     QTest::newRow("empty QT_QPA_PLATFORM") << program << Environment{"", ":0"} << xcbFirst;
     QTest::newRow("user's QT_QPA_PLATFORM") << program << Environment{"wayland", ":0"} << program;

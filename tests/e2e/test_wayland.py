@@ -66,11 +66,14 @@ class ThroughXWayland(unittest.TestCase):
         self.assertEqual(k.stderr(), "")
 
 
-# Lines of a client's Wayland protocol trace (WAYLAND_DEBUG=client).
-XDG_SURFACE = re.compile(r"get_xdg_surface\(new id (xdg_surface@\d+), (wl_surface@\d+)\)")
-TOPLEVEL = re.compile(r"(xdg_surface@\d+)\.get_toplevel\(new id (xdg_toplevel@\d+)\)")
-TITLE = re.compile(r'(xdg_toplevel@\d+)\.set_title\("(.*)"\)')
-ON_OUTPUT = re.compile(r"\] (wl_surface@\d+)\.enter\(wl_output@\d+\)")
+# Lines of a client's Wayland protocol trace (WAYLAND_DEBUG=client). libwayland 1.23 writes an
+# object as "wl_surface#27" where earlier releases write "wl_surface@27", and names the event
+# queue in braces after the time.
+OBJECT = r"[@#]\d+"
+XDG_SURFACE = re.compile(rf"get_xdg_surface\(new id (xdg_surface{OBJECT}), (wl_surface{OBJECT})\)")
+TOPLEVEL = re.compile(rf"(xdg_surface{OBJECT})\.get_toplevel\(new id (xdg_toplevel{OBJECT})\)")
+TITLE = re.compile(rf'(xdg_toplevel{OBJECT})\.set_title\("(.*)"\)')
+ON_OUTPUT = re.compile(rf"\]\s+(?:\{{[^}}]*\}}\s+)?(wl_surface{OBJECT})\.enter\(wl_output{OBJECT}\)")
 
 
 def shown_natively(trace, title):
@@ -92,15 +95,13 @@ def shown_natively(trace, title):
 class NativeWayland(unittest.TestCase):
     def test_without_x_server_or_by_the_users_choice(self):
         gone = ":65000"  # no X server listens there
-        rows = [  # case, environment, what Qt says on standard error
-            ("no DISPLAY", {"DISPLAY": None}, []),
-            ("X server gone", {"DISPLAY": gone},
-             [f"qt.qpa.xcb: could not connect to display {gone}",
-              'qt.qpa.plugin: Could not load the Qt platform plugin "xcb" in "" even though it '
-              "was found."]),
-            ("user's QT_QPA_PLATFORM", {"QT_QPA_PLATFORM": "wayland"}, []),
+        rows = [  # case, environment
+            ("no DISPLAY", {"DISPLAY": None}),
+            # Kestrova asks its X server first: Qt's failed try would print misleading hints.
+            ("X server gone", {"DISPLAY": gone}),
+            ("user's QT_QPA_PLATFORM", {"QT_QPA_PLATFORM": "wayland"}),
         ]
-        for case, env, expected_stderr in rows:
+        for case, env in rows:
             with self.subTest(case=case):
                 k = Kestrova(session, on_x11=False, WAYLAND_DEBUG="client", **env)
                 self.addCleanup(k.stop)
@@ -111,9 +112,10 @@ class NativeWayland(unittest.TestCase):
                 # The compositor finds Kestrova's desktop entry, and its icon, by the app id.
                 self.assertIn('.set_app_id("org.kestrova.Kestrova")', k.stderr())
                 k.process.terminate()
-                self.assertEqual(k.process.wait(timeout=15), 0)
+                self.assertEqual(k.process.wait(timeout=15), 0,
+                                 f"Kestrova's end was no clean one:\n{k.stderr()[-3000:]}")
                 told = [line for line in k.stderr().splitlines() if not line.startswith("[")]
-                self.assertEqual(told, expected_stderr)
+                self.assertEqual(told, [])
 
 
 if __name__ == "__main__":
