@@ -1,5 +1,6 @@
 #include "app/DetachedSpawn.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -17,10 +18,19 @@ extern char **environ;
 
 namespace {
 
-// Only async-signal-safe calls between fork and exec.
-void reportAndExit(int pipeFd, int error)
+// What the child writes to the pipe when a step before the program's own code fails; one
+// write below PIPE_BUF, so the parent reads all of it or nothing.
+struct ChildFailure
 {
-    [[maybe_unused]] const auto written = ::write(pipeFd, &error, sizeof error);
+    enum Step : int { Fork, EnterFolder, Execute } step;
+    int error;
+};
+
+// Only async-signal-safe calls between fork and exec.
+void reportAndExit(int pipeFd, ChildFailure::Step step, int error)
+{
+    const ChildFailure failure{step, error};
+    [[maybe_unused]] const auto written = ::write(pipeFd, &failure, sizeof failure);
     ::_exit(127);
 }
 
@@ -68,7 +78,7 @@ void resetSignals()
 } // namespace
 
 std::optional<QString> DetachedSpawn::start(const QString &program, const QStringList &arguments,
-                                            const QByteArrayList &withheld)
+                                            const QString &folder, const QByteArrayList &withheld)
 {
     // Everything the child needs is made before fork: it must not allocate.
     std::vector<QByteArray> words;
@@ -80,6 +90,7 @@ std::optional<QString> DetachedSpawn::start(const QString &program, const QStrin
         argv.push_back(word.data());
     argv.push_back(nullptr);
     std::vector<char *> envp = environmentWithout(withheld);
+    const QByteArray folderName = QFile::encodeName(folder);
     const long maxFd = ::sysconf(_SC_OPEN_MAX);
 
     int errorPipe[2];
@@ -106,11 +117,14 @@ std::optional<QString> DetachedSpawn::start(const QString &program, const QStrin
         ::setsid();
         const pid_t child = ::fork();
         if (child < 0)
-            reportAndExit(errorPipe[1], errno);
+            reportAndExit(errorPipe[1], ChildFailure::Fork, errno);
         if (child == 0) {
             closeInheritedDescriptors(errorPipe[1], maxFd);
+            // In the child alone: Kestrova's own folder never changes.
+            if (!folderName.isEmpty() && ::chdir(folderName.constData()) != 0)
+                reportAndExit(errorPipe[1], ChildFailure::EnterFolder, errno);
             ::execve(argv.front(), argv.data(), envp.data());
-            reportAndExit(errorPipe[1], errno);
+            reportAndExit(errorPipe[1], ChildFailure::Execute, errno);
         }
         ::_exit(0);
     }
@@ -120,15 +134,20 @@ std::optional<QString> DetachedSpawn::start(const QString &program, const QStrin
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
 
-    // The pipe closes on a successful exec; otherwise the child wrote its errno.
-    int error = 0;
+    // The pipe closes on a successful exec; otherwise the child wrote the step that failed.
+    ChildFailure failure{};
     ssize_t got;
     do {
-        got = ::read(errorPipe[0], &error, sizeof error);
+        got = ::read(errorPipe[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     ::close(errorPipe[0]);
 
-    if (got == sizeof error)
-        return QString::fromLocal8Bit(std::strerror(error));
-    return std::nullopt;
+    if (got != sizeof failure)
+        return std::nullopt;
+    const QString reason = QString::fromLocal8Bit(std::strerror(failure.error));
+    if (failure.step == ChildFailure::EnterFolder)
+        return QCoreApplication::translate("DetachedSpawn",
+                                           "The program's folder \"%1\" could not be entered: %2")
+            .arg(folder, reason);
+    return reason;
 }

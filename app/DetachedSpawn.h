@@ -12,8 +12,9 @@
 class DetachedSpawn
 {
 public:
-    // Nothing when the program runs, otherwise the system's reason it could not be executed.
-    // The program gets Kestrova's environment without the variables named in withheld.
+    // Nothing when the program runs, otherwise the step that failed and the system's reason.
+    // The program starts in folder, or in Kestrova's current folder when folder is empty, and
+    // gets Kestrova's environment without the variables named in withheld.
     static std::optional<QString> start(const QString &program, const QStringList &arguments,
-                                        const QByteArrayList &withheld);
+                                        const QString &folder, const QByteArrayList &withheld);
 };

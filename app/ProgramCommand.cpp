@@ -1,6 +1,7 @@
 #include "app/ProgramCommand.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -51,18 +52,25 @@ ProgramCommand ProgramCommand::resolve(const QString &commandLine,
         if (wine.isEmpty())
             return refuse(tr("It is a Windows program, and Wine is needed to start Windows "
                              "programs: install Wine (the \"wine\" command was not found)"));
-        return run(wine, {commandLine});
+        // As Windows and Wine start it: in the folder that holds it, where it finds its own
+        // files; that folder as the path names it, links left alone. Wine gets the path made
+        // absolute, as it resolves it from there.
+        const QString program = QDir::current().filePath(commandLine);
+        return run(wine, {program}, QFileInfo(program).path());
     }
     if (!file.isExecutable())
         return refuse(tr("It is not executable: the file has no execute permission"));
+    // A native program may be installed where it cannot write: it keeps Kestrova's folder.
     return run(commandLine);
 }
 
-ProgramCommand ProgramCommand::run(const QString &program, const QStringList &arguments)
+ProgramCommand ProgramCommand::run(const QString &program, const QStringList &arguments,
+                                   const QString &folder)
 {
     ProgramCommand command;
     command.m_program = program;
     command.m_arguments = arguments;
+    command.m_folder = folder;
     return command;
 }
 

@@ -19,12 +19,16 @@ public:
     QString failure() const { return m_failure; }
     QString program() const { return m_program; }
     QStringList arguments() const { return m_arguments; }
+    // Where the program starts; empty for Kestrova's own current folder.
+    QString folder() const { return m_folder; }
 
 private:
-    static ProgramCommand run(const QString &program, const QStringList &arguments = {});
+    static ProgramCommand run(const QString &program, const QStringList &arguments = {},
+                              const QString &folder = {});
     static ProgramCommand refuse(const QString &reason);
 
     QString m_program;
     QStringList m_arguments;
+    QString m_folder;
     QString m_failure;
 };

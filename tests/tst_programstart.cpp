@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +52,10 @@ private Q_SLOTS:
     void environmentIsKestrovasLessWhatWasOnlyForIt();
     void windowsProgramsGoToWine();
     void windowsProgramWithoutWineIsRefused();
+    void windowsProgramStartsInItsOwnFolder_data();
+    void windowsProgramStartsInItsOwnFolder();
+    void windowsProgramWhoseFolderCannotBeEnteredStartsNothing_data();
+    void windowsProgramWhoseFolderCannotBeEnteredStartsNothing();
     void refusals_data();
     void refusals();
 
@@ -60,6 +65,7 @@ private:
     QTemporaryDir m_scratch;
     QString m_report;
     QByteArray m_path;
+    QString m_current;
 };
 
 void TestProgramStart::init()
@@ -68,11 +74,13 @@ void TestProgramStart::init()
     QFile::remove(m_report);
     qputenv("KESTROVA_PROBE_REPORT", QFile::encodeName(m_report));
     m_path = qgetenv("PATH");
+    m_current = QDir::currentPath();
 }
 
 void TestProgramStart::cleanup()
 {
     qputenv("PATH", m_path);
+    QDir::setCurrent(m_current);
     // The middle process is reaped by the start itself; the program is not Kestrova's child.
     QCOMPARE(::waitpid(-1, nullptr, WNOHANG), -1);
     QCOMPARE(errno, ECHILD);
@@ -197,6 +205,87 @@ void TestProgramStart::windowsProgramWithoutWineIsRefused()
     const auto failure = starter.start(game);
     QVERIFY(failure);
     QVERIFY2(failure->contains(QStringLiteral("Wine")), qPrintable(*failure));
+}
+
+void TestProgramStart::windowsProgramStartsInItsOwnFolder_data()
+{
+    QTest::addColumn<QString>("folder"); // the picked file's, inside the scratch folder
+    QTest::addColumn<bool>("link");      // the picked file is a link to the game elsewhere
+    QTest::addColumn<bool>("relative");  // picked relative to Kestrova's current folder
+
+    QTest::newRow("plain") << "games" << false << false;
+    QTest::newRow("blanks and ' ( ) &") << "my games' (1) & more" << false << false;
+    QTest::newRow("the link's folder, not the game's") << "links" << true << false;
+    QTest::newRow("relative to Kestrova's folder") << "my games' (1) & more" << false << true;
+}
+
+void TestProgramStart::windowsProgramStartsInItsOwnFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, link);
+    QFETCH(bool, relative);
+
+    // As the system names it, which is how the program sees its folder.
+    const QDir scratch(QFileInfo(m_scratch.path()).canonicalFilePath());
+    QVERIFY(scratch.mkpath(folder));
+    const QString picked = folder + QStringLiteral("/Game.exe");
+    if (link) {
+        QVERIFY(scratch.mkpath(QStringLiteral("real")));
+        writeFile(scratch.filePath(QStringLiteral("real/Game.exe")), "MZ", plain);
+        QVERIFY(QFile::link(scratch.filePath(QStringLiteral("real/Game.exe")),
+                            scratch.filePath(picked)));
+    } else {
+        writeFile(scratch.filePath(picked), "MZ", plain);
+    }
+    QVERIFY(QDir::setCurrent(scratch.path()));
+
+    DesktopProgramStarter starter([] { return probe; });
+    const auto failure = starter.start(relative ? picked : scratch.filePath(picked));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    QCOMPARE(QDir::currentPath(), scratch.path());
+
+    const QStringList report = readReport();
+    // Wine is told the game by a path that still holds from the game's folder.
+    QCOMPARE(report.filter(QStringLiteral("arg ")),
+             (QStringList{QStringLiteral("arg ") + probe,
+                          QStringLiteral("arg ") + scratch.filePath(picked)}));
+    QCOMPARE(report.filter(QStringLiteral("cwd ")),
+             QStringList{QStringLiteral("cwd ") + scratch.filePath(folder)});
+}
+
+void TestProgramStart::windowsProgramWhoseFolderCannotBeEnteredStartsNothing_data()
+{
+    QTest::addColumn<bool>("replacedByFile"); // else removed
+    QTest::addColumn<int>("error");
+
+    // Between the look at the file and the start, as when a drive goes away: root hits these too.
+    QTest::newRow("removed") << false << ENOENT;
+    QTest::newRow("replaced by a file") << true << ENOTDIR;
+}
+
+void TestProgramStart::windowsProgramWhoseFolderCannotBeEnteredStartsNothing()
+{
+    QFETCH(bool, replacedByFile);
+    QFETCH(int, error);
+
+    QTemporaryDir games;
+    const QString folder = games.filePath(QStringLiteral("my games' (1) & more"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString game = folder + QStringLiteral("/Game.exe");
+    writeFile(game, "MZ", plain);
+
+    // Wine is looked for once the file has been looked at.
+    DesktopProgramStarter starter([&] {
+        QDir(folder).removeRecursively();
+        if (replacedByFile)
+            writeFile(folder, "not a folder", plain);
+        return probe;
+    });
+    const auto failure = starter.start(game);
+    QVERIFY2(failure, "a program started");
+    QCOMPARE(*failure, QStringLiteral("The program's folder \"%1\" could not be entered: %2")
+                           .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+    QVERIFY(!QFile::exists(m_report));
 }
 
 void TestProgramStart::refusals_data()

@@ -192,7 +192,8 @@ class Journeys(unittest.TestCase):
 
 
 class WindowsPrograms(unittest.TestCase):
-    """A chosen file that starts with "MZ" goes to wine; without wine the user is told."""
+    """A chosen file that starts with "MZ" goes to wine, which starts in the file's folder;
+    without wine the user is told."""
 
     def test_windows_program(self):
         tools = os.path.join(display.root, "tools")
@@ -215,7 +216,7 @@ class WindowsPrograms(unittest.TestCase):
                 k.click_picture(1)
                 if with_wine:
                     wait_for(lambda: k.started(), "the stand-in wine to start")
-                    self.assertEqual(k.started(), [(wine, k.folder, exe)])
+                    self.assertEqual(k.started(), [(wine, display.root, exe)])
                     self.assertEqual(k.stderr(), "")
                 else:
                     box = k.other_window("Kestrova", {k.toolbar})

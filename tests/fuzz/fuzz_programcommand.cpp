@@ -26,6 +26,15 @@ void make(const QString &name, const QByteArray &content, QFile::Permissions per
     file.setPermissions(permissions);
 }
 
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first = {};
+    struct stat second = {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -86,10 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!file.isFile() || text.contains(QChar(u'\0')))
         std::abort();
     if (command.program() == text) {
-        if (!command.arguments().isEmpty() || !file.isExecutable())
+        if (!command.arguments().isEmpty() || !file.isExecutable() || !command.folder().isEmpty())
             std::abort();
-    } else if (command.program() != wine || wineNow.isEmpty() ||
-               command.arguments() != QStringList{text}) {
+        return 0;
+    }
+    // Wine gets the same file, by a path that holds no less than the text, and starts in the
+    // folder that holds the file.
+    const QString given = command.arguments().value(0);
+    if (command.program() != wine || wineNow.isEmpty() || command.arguments().size() != 1 ||
+        !QDir::isAbsolutePath(given) || !given.endsWith(text) || !sameFile(given, text) ||
+        !sameFile(command.folder() + u'/' + file.fileName(), text)) {
         std::abort();
     }
     return 0;
