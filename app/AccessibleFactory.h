@@ -4,8 +4,8 @@ class QAccessibleInterface;
 class QObject;
 class QString;
 
-// Gives Kestrova's picture boxes the interface that assistive technology needs; Qt's own
-// factory answers for every other widget.
+// Gives Kestrova's picture boxes and windows the interfaces that assistive technology needs;
+// Qt's own factory answers for every other widget.
 class AccessibleFactory
 {
 public:

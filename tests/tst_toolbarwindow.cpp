@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -87,6 +88,9 @@ private Q_SLOTS:
     void onlyTheToolbarsCloseEndsKestrova();
     void pressingASlotDoesWhatAClickDoes_data();
     void pressingASlotDoesWhatAClickDoes();
+    void windowsAreWindowsNamedByTheirCaptions_data();
+    void windowsAreWindowsNamedByTheirCaptions();
+    void theControlUnderAPointIsTheOneOnTop();
 };
 
 void TestToolbarWindow::cleanup()
@@ -365,6 +369,56 @@ void TestToolbarWindow::pressingASlotDoesWhatAClickDoes()
     if (!failure.isEmpty()) {
         QCOMPARE(seams.reporter.messages.constFirst(), seams.reporter.messages.constLast());
         QCOMPARE(seams.reporter.windows.constFirst(), &toolbar);
+    }
+}
+
+void TestToolbarWindow::windowsAreWindowsNamedByTheirCaptions_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("assistive technology asks later") << false;
+    // Qt may join the accessibility bus as it starts, before Kestrova makes its windows.
+    QTest::newRow("assistive technology listens from the start") << true;
+}
+
+void TestToolbarWindow::windowsAreWindowsNamedByTheirCaptions()
+{
+    QFETCH(bool, listening);
+    QAccessible::setActive(listening);
+    const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+
+    QCOMPARE(accessible(picture(&toolbar, 1))->role(), QAccessible::Button);
+    QAccessibleInterface *window = accessible(&toolbar);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Kestrova"));
+    for (int slot = 1; slot <= 6; ++slot) {
+        clickOn(button(&toolbar, slot));
+        QWidget *settings = topLevel(QStringLiteral("Form%1").arg(slot + 1));
+        window = accessible(settings);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Settings (No. %1)").arg(slot));
+        settings->close();
+    }
+}
+
+void TestToolbarWindow::theControlUnderAPointIsTheOneOnTop()
+{
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+    const auto controlAt = [&toolbar](QPoint point) {
+        const QPoint onScreen = toolbar.mapToGlobal(point);
+        QAccessibleInterface *hit = accessible(&toolbar)->childAt(onScreen.x(), onScreen.y());
+        return hit ? hit->object()->objectName() : QString();
+    };
+
+    for (int slot = 1; slot <= 6; ++slot) {
+        const QRect settings = button(&toolbar, slot)->geometry();
+        for (const QPoint point : {settings.topLeft(), settings.center(), settings.bottomRight()})
+            QCOMPARE(controlAt(point), QStringLiteral("Command%1").arg(slot));
+        QCOMPARE(controlAt(pictureSpot(slot)), QStringLiteral("Image%1").arg(slot));
     }
 }
 
