@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "app/AccessibleFactory.h"
+
 #include <QSettings>
 #include <QSocketNotifier>
 
@@ -39,11 +41,14 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
 
+    // Costs nothing until assistive technology asks: Qt turns accessibility on only then.
+    AccessibleFactory::install();
     quitOnTerminationSignals();
 }
 
 Application::~Application()
 {
+    AccessibleFactory::remove();
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
 }

@@ -23,6 +23,11 @@ void PictureBox::setPicture(const QImage &picture)
     update();
 }
 
+void PictureBox::click()
+{
+    Q_EMIT clicked();
+}
+
 void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -39,11 +44,11 @@ void PictureBox::mousePressEvent(QMouseEvent *event)
 
 void PictureBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
+    const bool clickedInside = m_pressed && event->button() == Qt::LeftButton &&
+                               rect().contains(event->position().toPoint());
     m_pressed = false;
-    if (click)
-        Q_EMIT clicked();
+    if (clickedInside)
+        click();
 }
 
 // The second press of a double click is no click; QWidget would treat it as a press.

@@ -14,6 +14,8 @@ public:
     // Keeps only what the box shows: the picture scaled to the box in device pixels.
     void setPicture(const QImage &picture);
     bool hasPicture() const { return !m_shown.isNull(); }
+    // What a click on the box does: assistive technology presses the box through it.
+    void click();
 
 Q_SIGNALS:
     void clicked();

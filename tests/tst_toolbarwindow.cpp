@@ -6,8 +6,10 @@
 #include "settings/SettingsWindow.h"
 #include "toolbar/ToolbarWindow.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,6 +49,20 @@ QList<bool> buttonStates(QWidget *window)
     return states;
 }
 
+QAccessibleInterface *accessible(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget);
+}
+
+// Sets the slot's program as the user does: ">>", the path field, "&OK".
+void chooseProgram(QWidget *toolbar, int slot, const QString &path)
+{
+    clickOn(button(toolbar, slot));
+    QWidget *settings = topLevel(QStringLiteral("Form%1").arg(slot + 1));
+    settings->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(path);
+    clickOn(settings->findChild<QPushButton *>(QStringLiteral("Command2")));
+}
+
 const QList<bool> allEnabled(6, true);
 const QList<bool> allDisabled(6, false);
 
@@ -70,6 +86,11 @@ private Q_SLOTS:
     void buttonRectangleNeverReachesThePicture();
     void closingSettingsThroughFrameKeepsProgramAndFreesButtons();
     void onlyTheToolbarsCloseEndsKestrova();
+    void pressingASlotDoesWhatAClickDoes_data();
+    void pressingASlotDoesWhatAClickDoes();
+    void windowsAreWindowsNamedByTheirCaptions_data();
+    void windowsAreWindowsNamedByTheirCaptions();
+    void theControlUnderAPointIsTheOneOnTop();
 };
 
 void TestToolbarWindow::cleanup()
@@ -192,12 +213,8 @@ void TestToolbarWindow::failedStartIsReported()
     seams.starter.failure = QStringLiteral("No such file or directory");
     ToolbarWindow toolbar(seams.platform);
     toolbar.show();
-    if (!path.isEmpty()) {
-        clickOn(button(&toolbar, 2));
-        QWidget *settings = topLevel(QStringLiteral("Form3"));
-        settings->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(path);
-        clickOn(settings->findChild<QPushButton *>(QStringLiteral("Command2")));
-    }
+    if (!path.isEmpty())
+        chooseProgram(&toolbar, 2, path);
 
     clickAt(&toolbar, pictureSpot(2));
     QCOMPARE(seams.reporter.messages.size(), 1);
@@ -304,6 +321,105 @@ void TestToolbarWindow::onlyTheToolbarsCloseEndsKestrova()
     QVERIFY(toolbar.close());
     QCOMPARE(closed.size(), 1);
     QCOMPARE(lastWindow.size(), 0);
+}
+
+void TestToolbarWindow::pressingASlotDoesWhatAClickDoes_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("path"); // empty: the slot as it starts
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("program chosen") << 2 << QStringLiteral("/opt/emus/run me") << QString();
+    QTest::newRow("no program chosen")
+        << 5 << QString() << QStringLiteral("No such file or directory");
+}
+
+// Assistive technology presses a slot through its one action, Press; the box stays out of the
+// keyboard's way.
+void TestToolbarWindow::pressingASlotDoesWhatAClickDoes()
+{
+    QFETCH(int, slot);
+    QFETCH(QString, path);
+    QFETCH(QString, failure);
+    RecordingPlatform seams;
+    if (!failure.isEmpty())
+        seams.starter.failure = failure;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+    if (!path.isEmpty())
+        chooseProgram(&toolbar, slot, path);
+
+    QAccessibleInterface *slotButton = accessible(picture(&toolbar, slot));
+    QCOMPARE(slotButton->role(), QAccessible::Button);
+    QCOMPARE(slotButton->text(QAccessible::Name), QStringLiteral("Slot %1").arg(slot));
+    QVERIFY2(!slotButton->state().focusable, "a slot offers itself to the keyboard");
+    QAccessibleActionInterface *actions = slotButton->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY2(seams.starter.started.isEmpty(),
+             "Press started the program inside the caller's call, which a message box would hold");
+    QTRY_COMPARE(seams.starter.started.size(), 1);
+
+    clickAt(&toolbar, pictureSpot(slot));
+    const QString program = path.isEmpty() ? QStringLiteral("Find Emu Using Arrows!!") : path;
+    QCOMPARE(seams.starter.started, QStringList(2, program));
+    QCOMPARE(seams.reporter.messages.size(), failure.isEmpty() ? 0 : 2);
+    if (!failure.isEmpty()) {
+        QCOMPARE(seams.reporter.messages.constFirst(), seams.reporter.messages.constLast());
+        QCOMPARE(seams.reporter.windows.constFirst(), &toolbar);
+    }
+}
+
+void TestToolbarWindow::windowsAreWindowsNamedByTheirCaptions_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("assistive technology asks later") << false;
+    // Qt may join the accessibility bus as it starts, before Kestrova makes its windows.
+    QTest::newRow("assistive technology listens from the start") << true;
+}
+
+void TestToolbarWindow::windowsAreWindowsNamedByTheirCaptions()
+{
+    QFETCH(bool, listening);
+    QAccessible::setActive(listening);
+    const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+
+    QCOMPARE(accessible(picture(&toolbar, 1))->role(), QAccessible::Button);
+    QAccessibleInterface *window = accessible(&toolbar);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Kestrova"));
+    for (int slot = 1; slot <= 6; ++slot) {
+        clickOn(button(&toolbar, slot));
+        QWidget *settings = topLevel(QStringLiteral("Form%1").arg(slot + 1));
+        window = accessible(settings);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Settings (No. %1)").arg(slot));
+        settings->close();
+    }
+}
+
+void TestToolbarWindow::theControlUnderAPointIsTheOneOnTop()
+{
+    RecordingPlatform seams;
+    ToolbarWindow toolbar(seams.platform);
+    toolbar.show();
+    const auto controlAt = [&toolbar](QPoint point) {
+        const QPoint onScreen = toolbar.mapToGlobal(point);
+        QAccessibleInterface *hit = accessible(&toolbar)->childAt(onScreen.x(), onScreen.y());
+        return hit ? hit->object()->objectName() : QString();
+    };
+
+    for (int slot = 1; slot <= 6; ++slot) {
+        const QRect settings = button(&toolbar, slot)->geometry();
+        for (const QPoint point : {settings.topLeft(), settings.center(), settings.bottomRight()})
+            QCOMPARE(controlAt(point), QStringLiteral("Command%1").arg(slot));
+        QCOMPARE(controlAt(pictureSpot(slot)), QStringLiteral("Image%1").arg(slot));
+    }
 }
 
 KESTROVA_TEST_MAIN(TestToolbarWindow)

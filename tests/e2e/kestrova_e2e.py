@@ -484,6 +484,13 @@ class Kestrova:
         wait_for(lambda: not self.display.is_mapped(self._settings[slot]),
                  f"settings window {slot} to hide")
 
+    def set_up(self, slot, program, name):
+        """Gives the slot its program and emulator name as a user does: ">>", "Find File...",
+        the name, "OK"."""
+        self.open_settings(slot)
+        self.choose(slot, program, name)
+        self.confirm(slot)
+
 
 def live_processes(path):
     """Processes whose command line names path."""
@@ -541,9 +548,7 @@ def check_finds_its_pictures(test, display, prefix, name, picture):
     """prefix/bin/kestrova shows the picture that name chooses from prefix/share/kestrova."""
     k = Kestrova(display, program=os.path.join(prefix, "bin/kestrova"))
     test.addCleanup(k.stop)
-    k.open_settings(1)
-    k.choose(1, recorder(os.path.join(display.root, "emulator")), name)
-    k.confirm(1)
+    k.set_up(1, recorder(os.path.join(display.root, "emulator")), name)
     pictures = [os.path.join(prefix, "share/kestrova", file) for file in PICTURE_FILES]
     wait_for(lambda: k.picture_distances(1, pictures)[picture] < 4,
              f"{prefix}/bin/kestrova to show {picture}")

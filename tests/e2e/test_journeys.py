@@ -171,9 +171,7 @@ class Journeys(unittest.TestCase):
                 # A program Kestrova started belongs to the user and outlives it.
                 program = os.path.join(self.programs, f"long game {how}")
                 write_program(program, "while :; do sleep 1; done\n")
-                k.open_settings(1)
-                k.choose(1, program, "pec")
-                k.confirm(1)
+                k.set_up(1, program, "pec")
                 k.click_picture(1)
                 wait_for(lambda: live_processes(program), f"{program} to start")
                 self.addCleanup(lambda p=program: [os.kill(pid, signal.SIGKILL)
@@ -210,9 +208,7 @@ class WindowsPrograms(unittest.TestCase):
             with self.subTest(with_wine=with_wine):
                 k = Kestrova(display, PATH=tools if with_wine else nothing)
                 self.addCleanup(k.stop)
-                k.open_settings(1)
-                k.choose(1, exe, "fpse")
-                k.confirm(1)
+                k.set_up(1, exe, "fpse")
                 k.click_picture(1)
                 if with_wine:
                     wait_for(lambda: k.started(), "the stand-in wine to start")
@@ -258,9 +254,7 @@ class BareXSession(unittest.TestCase):
         program = recorder(os.path.join(self.display.root, "emulator"))
         k = Kestrova(self.display, KESTROVA_TEST_ORDINARY="kept as it is")
         self.addCleanup(k.stop)
-        k.open_settings(1)
-        k.choose(1, program, "pec")
-        k.confirm(1)
+        k.set_up(1, program, "pec")
         k.click_picture(1)
         wait_for(k.started, "the started program to record its start")
         received = k.started_environment()

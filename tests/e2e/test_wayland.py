@@ -53,9 +53,7 @@ class ThroughXWayland(unittest.TestCase):
     def test_started_program_chooses_its_own_platform(self):
         k = self.kestrova
         program = recorder(os.path.join(session.root, "emulator"))
-        k.open_settings(1)
-        k.choose(1, program, "vgs")
-        k.confirm(1)
+        k.set_up(1, program, "vgs")
         k.click_picture(1)
         wait_for(lambda: k.started(), "the program to start")
         started = k.started_environment()

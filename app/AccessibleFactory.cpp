@@ -1,0 +1,29 @@
+#include "app/AccessibleFactory.h"
+
+#include "app/AccessiblePictureBox.h"
+#include "app/AccessibleWindow.h"
+#include "app/PictureBox.h"
+
+void AccessibleFactory::install()
+{
+    QAccessible::installFactory(&AccessibleFactory::create);
+}
+
+void AccessibleFactory::remove()
+{
+    QAccessible::removeFactory(&AccessibleFactory::create);
+}
+
+// Qt asks once for each class of the object, most derived first; this answers at the first.
+// Neither test holds for a widget in QWidget's destructor, whose class is QWidget by then: no
+// interface is made for a widget on its way out.
+QAccessibleInterface *AccessibleFactory::create(const QString &, QObject *object)
+{
+    if (auto *box = qobject_cast<PictureBox *>(object))
+        return new AccessiblePictureBox(box);
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget && widget->isWindow() &&
+        widget->metaObject()->superClass() == &QWidget::staticMetaObject)
+        return new AccessibleWindow(widget);
+    return nullptr;
+}

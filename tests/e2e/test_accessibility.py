@@ -1,0 +1,235 @@
+"""Kestrova as assistive technology sees it: through AT-SPI, as a screen reader reads and drives
+it, in a session such as a desktop gives: an accessibility bus with its registry, and
+accessibility switched on before Kestrova starts. The session bus activates nothing, so every
+service here is one the test started, whatever this machine has installed."""
+
+import importlib
+import os
+import subprocess
+import unittest
+
+from gi.repository import Gio, GLib
+
+from kestrova_e2e import (INITIAL_PATH, TIMEOUT, Display, Kestrova, live_processes, recorder,
+                          wait_for)
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+REGISTRY = "/usr/libexec/at-spi2-registryd"
+
+# A session bus as dbus-daemon's own session.conf makes it, less its service folders.
+SESSION_BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def connect(address):
+    return Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+
+def call(bus, name, path, interface, method, *args, signature=None):
+    parameters = GLib.Variant(signature, args) if signature else None
+    return bus.call_sync(name, path, interface, method, parameters, None,
+                         Gio.DBusCallFlags.NO_AUTO_START, int(TIMEOUT * 1000), None).unpack()
+
+
+def has_owner(bus, name):
+    return call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "NameHasOwner", name, signature="(s)")[0]
+
+
+class AccessibleSession(Display):
+    """A Display whose session bus starts no service on demand, with the accessibility bus
+    launcher and the registry started here, and accessibility switched on as a desktop's
+    settings or a screen reader switch it on. Their settings stay in memory."""
+
+    def __init__(self):
+        super().__init__()
+        try:
+            self._start_accessibility()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start_bus(self):
+        config = os.path.join(self.root, "session.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_BUS.format(socket=os.path.join(self.runtime, "bus")))
+        self.bus = self._start_announcing(lambda fd: [
+            "dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile", "--nosyslog",
+            f"--print-address={fd}"], env=self.env())
+
+    def _start_accessibility(self):
+        session = connect(self.bus)
+        self._start_service(LAUNCHER, session, "org.a11y.Bus")
+        call(session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+             "org.a11y.Status", "IsEnabled", GLib.Variant("b", True), signature="(ssv)")
+        self.accessibility_bus = call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                      "GetAddress")[0]
+        self._start_service(REGISTRY, connect(self.accessibility_bus), "org.a11y.atspi.Registry",
+                            AT_SPI_BUS_ADDRESS=self.accessibility_bus)
+
+    def _start_service(self, program, bus, name, **env):
+        log = os.path.join(self.root, os.path.basename(program) + ".log")
+        with open(log, "wb") as f:
+            self.processes.append(subprocess.Popen(
+                [program], env=self.env(GSETTINGS_BACKEND="memory", **env),
+                stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT,
+                start_new_session=True))
+        wait_for(lambda: has_owner(bus, name), f"{os.path.basename(program)} to own {name}")
+
+    def session_processes(self):
+        """Processes still running in this session: all it started carry its runtime folder."""
+        mark = f"XDG_RUNTIME_DIR={self.runtime}".encode()
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        found.append(int(pid))
+            except OSError:
+                pass
+        return found
+
+
+def setUpModule():
+    global session, pyatspi
+    session = AccessibleSession()
+    # libatspi finds the accessibility bus when it is first used: this session's, not the
+    # desktop's this test may run in.
+    os.environ["AT_SPI_BUS_ADDRESS"] = session.accessibility_bus
+    pyatspi = importlib.import_module("pyatspi")
+
+
+def tearDownModule():
+    session.stop()
+    wait_for(lambda: not session.session_processes(), "the session's daemons to end")
+
+
+def windows(application):
+    application.clear_cache()  # windows come and go
+    return [w for w in application if w is not None]
+
+
+def actions(node):
+    action = node.queryAction()
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def press(node):
+    return node.queryAction().doAction(actions(node).index("Press"))
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def named(nodes, name):
+    return next(node for node in nodes if node.name == name)
+
+
+def descendant(node, role):
+    for child in node:
+        if child.getRoleName() == role:
+            return child
+        found = descendant(child, role)
+        if found:
+            return found
+    return None
+
+
+class Accessibility(unittest.TestCase):
+    expected_stderr = ""
+
+    def setUp(self):
+        self.kestrova = Kestrova(session)
+        self.addCleanup(self.kestrova.stop)
+        pid = self.kestrova.process.pid
+        desktop = pyatspi.Registry.getDesktop(0)
+        self.application = wait_for(
+            lambda: next((a for a in desktop if a and a.get_process_id() == pid), None),
+            "Kestrova to join the accessibility bus")
+        self.toolbar = wait_for(lambda: windows(self.application), "the toolbar")[0]
+
+    def tearDown(self):
+        self.assertEqual(self.kestrova.stderr(), self.expected_stderr,
+                         "Kestrova wrote to standard error what no test step provoked")
+
+    def slot(self, slot):
+        return named(self.toolbar, f"Slot {slot}")
+
+    def window(self, role, name):
+        return wait_for(lambda: next((w for w in windows(self.application)
+                                      if (w.getRoleName(), w.name) == (role, name)), None),
+                        f'{role} "{name}" to show')
+
+    def test_toolbar_is_a_window_of_six_slots_each_with_its_settings_button(self):
+        toolbar = self.toolbar
+        self.assertEqual((toolbar.getRoleName(), toolbar.name), ("frame", "Kestrova"))
+        slots = sorted((c for c in toolbar if not c.name.endswith(" settings")),
+                       key=lambda c: extents(c)[1])
+        self.assertEqual([(s.getRoleName(), s.name, actions(s)) for s in slots],
+                         [("push button", f"Slot {k}", ["Press"]) for k in range(1, 7)])
+        for k, slot in enumerate(slots, 1):
+            with self.subTest(slot=k):
+                self.assertFalse(slot.getState().contains(pyatspi.STATE_FOCUSABLE),
+                                 "a slot offers itself to the keyboard")
+                settings = named(toolbar, f"Slot {k} settings")
+                self.assertEqual(settings.getRoleName(), "push button")
+                self.assertIn("Press", actions(settings))
+                # What lies under a point is what the mouse would hit there.
+                x, y, width, height = extents(settings)
+                x0, y0 = extents(slot)[:2]
+                component = toolbar.queryComponent()
+                for (px, py), expected in [((x + width // 2, y + height // 2), settings.name),
+                                           ((x0 + 40, y0 + 20), slot.name)]:
+                    hit = component.getAccessibleAtPoint(px, py, pyatspi.DESKTOP_COORDS)
+                    self.assertEqual(hit.name if hit else None, expected, f"at {px},{py}")
+
+    def test_press_starts_the_slots_program_once(self):
+        k = self.kestrova
+        program = recorder(os.path.join(session.root, "emulator"))
+        k.set_up(3, program, "pec")
+
+        self.assertTrue(press(self.slot(3)))
+        wait_for(lambda: (program, k.folder, "") in k.started(), "slot 3's program to start")
+
+        # Pressing a ">>" opens its settings window, a window as the toolbar is. Kestrova handles
+        # the presses in order: once the window shows, every start of the first press has begun,
+        # and once none runs any more, each has recorded.
+        self.assertTrue(press(named(self.toolbar, "Slot 5 settings")))
+        self.window("frame", "Settings (No. 5)")
+        wait_for(lambda: not live_processes(program), "the started program to end")
+        self.assertEqual(k.started(), [(program, k.folder, "")], "one press, one start")
+
+    def test_press_on_an_empty_slot_shows_a_readable_alert(self):
+        message = (f'Cannot start the program "{INITIAL_PATH}" of slot 4:\n'
+                   "No such file or directory.\n"
+                   'Choose the program of slot 4 with the slot\'s ">>" button.')
+        # The press answers at once, though the message box it opens waits for the user.
+        self.assertTrue(press(self.slot(4)))
+        alert = self.window("alert", "Kestrova")
+        self.expected_stderr = f"kestrova: {message}\n"
+        self.assertEqual(descendant(alert, "label").name, message)
+
+        self.assertTrue(press(descendant(alert, "push button")))
+        wait_for(lambda: "alert" not in [w.getRoleName() for w in windows(self.application)],
+                 "the alert to close")
+        self.assertEqual(self.kestrova.started(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
