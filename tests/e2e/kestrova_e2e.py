@@ -211,6 +211,18 @@ class Display:
     def properties(self, window):
         return self.x("xprop", "-id", str(window))
 
+    def frame(self, window):
+        """The window manager's frame around the window (its top-level ancestor), or None."""
+        frame = None
+        while True:
+            fields = dict(line.strip().split(": ", 1) for line in
+                          self.x("xwininfo", "-children", "-id", str(window)).splitlines()
+                          if ": " in line and "window id" in line)
+            parent = int(fields["Parent window id"].split()[0], 16)
+            if parent == int(fields["Root window id"].split()[0], 16):
+                return frame
+            window = frame = parent
+
     def frame_extents(self, window):
         """The window manager's frame around the window: left, right, top, bottom."""
         found = self.x("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
@@ -480,8 +492,14 @@ class Kestrova:
         self.display.type_into(settings, name, field=(self.scale * 76, self.scale * 36))
 
     def confirm(self, slot):
-        self.click(self._settings[slot], 76, 68)
-        wait_for(lambda: not self.display.is_mapped(self._settings[slot]),
+        settings = self._settings[slot]
+        frame = self.display.frame(settings)
+        self.click(settings, 76, 68)
+        # Gone from the screen, frame and all: the window manager takes the frame down after
+        # Kestrova hides the window (mutter 48 some 100 ms later on a busy machine), and until
+        # then the frame takes the clicks on what it covers (slot 6's ">>" under its title bar).
+        wait_for(lambda: not self.display.is_mapped(settings)
+                 and not (frame and self.display.is_mapped(frame)),
                  f"settings window {slot} to hide")
 
     def set_up(self, slot, program, name):
