@@ -1,7 +1,10 @@
-"""The Debian package, built with dpkg-buildpackage from a copy of the tree's tracked files in a
-temporary folder: lintian and appstreamcli find nothing to fault, it holds Kestrova and nothing
-more, and the program unpacked from it runs and finds its pictures. Nothing is installed."""
+"""The Debian package, built with dpkg-buildpackage as it builds by default, checks on, from a
+copy of the tree's tracked files in a temporary folder: the build makes and runs the offscreen
+widget tests and no other test tool, lintian and appstreamcli find nothing to fault, the package
+holds Kestrova and nothing more, and the program unpacked from it runs and finds its pictures.
+Nothing is installed."""
 
+import glob
 import os
 import re
 import shutil
@@ -65,10 +68,12 @@ class Package(unittest.TestCase):
              f"kestrova_{cls.upstream}.orig.tar.xz", f"kestrova-{cls.upstream}"], cwd=top)
         run(["dpkg-source", "-b", f"kestrova-{cls.upstream}"], cwd=top)
 
-        # script/test has run the tests this build would run in the default build already.
-        env = dict(os.environ, HOME=top, DEB_BUILD_OPTIONS="nocheck")
-        run(["dpkg-buildpackage", "-us", "-uc", "-b", "-jauto"], cwd=tree, env=env,
-            timeout=BUILD_TIMEOUT)
+        # The default path: no DEB_BUILD_OPTIONS, so the build runs its checks.
+        env = dict(os.environ, HOME=top)
+        env.pop("DEB_BUILD_OPTIONS", None)
+        cls.build_log = run(["dpkg-buildpackage", "-us", "-uc", "-b", "-jauto"], cwd=tree,
+                            env=env, timeout=BUILD_TIMEOUT)
+        cls.build_dir = glob.glob(os.path.join(tree, "obj-*"))[0]
 
         cls.dsc = os.path.join(top, f"kestrova_{cls.version}.dsc")
         cls.changes = os.path.join(top, f"kestrova_{cls.version}_{arch}.changes")
@@ -76,6 +81,24 @@ class Package(unittest.TestCase):
         cls.dbgsym = os.path.join(top, f"kestrova-dbgsym_{cls.version}_{arch}.deb")
         cls.root = os.path.join(top, "unpacked")
         run(["dpkg-deb", "-x", cls.deb, cls.root])
+
+    def test_build_makes_and_runs_only_the_widget_tests(self):
+        configured = re.findall(r"^\s*Test\s+#\d+: (\S+)$",
+                                run(["ctest", "--test-dir", self.build_dir, "-N"]), re.M)
+        passed = re.findall(r"Test\s+#\d+: (\S+) \.+\s+Passed", self.build_log)
+        self.assertIn("tst_toolbarwindow", passed, self.build_log[-4000:])
+        self.assertEqual(sorted(passed), sorted(configured))
+
+        # Built: the program, the tests that ran and the program tst_programstart starts.
+        executables = []
+        for parent, folders, names in os.walk(self.build_dir):
+            folders[:] = [f for f in folders if f != "CMakeFiles"]  # CMake's own probes
+            for name in names:
+                path = os.path.join(parent, name)
+                with open(path, "rb") as f:
+                    if f.read(4) == b"\x7fELF" and os.access(path, os.X_OK):
+                        executables.append(name)
+        self.assertEqual(sorted(executables), sorted(passed + ["kestrova", "programprobe"]))
 
     def test_lintian_finds_no_error_or_warning(self):
         done = subprocess.run(["lintian", "--info", "--display-info", "--show-overrides",
