@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/AccessibleFactory.h"
 
 #include "app/AccessiblePictureBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/AccessiblePictureBox.h"
 
 #include "app/PictureBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/AccessibleWindow.h"
 
 AccessibleWindow::AccessibleWindow(QWidget *window) : QAccessibleWidget(window, QAccessible::Window)

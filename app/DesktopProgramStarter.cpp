@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/DesktopProgramStarter.h"
 
 #include "app/DetachedSpawn.h"

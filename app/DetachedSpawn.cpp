@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/DetachedSpawn.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/MessageBoxReporter.h"
 
 #include <QMessageBox>

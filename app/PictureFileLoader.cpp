@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/PictureFileLoader.h"
 
 #include "app/BmpCompleteness.h"

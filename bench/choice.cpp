@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times Kestrova's own work in-process: one "&OK" picture choice with the shipped pictures,
 // and what six slots keep and cost to repaint with small and with 4096 x 4096 pictures.
 //   bench_choice PICTURE_FOLDER [runs]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives Kestrova under X with XTest input, as a user would:
 // - clicks on slot pictures, timed from the sending of the button release until the started
 //   program records its start (CLOCK_MONOTONIC both), alternating with a bare posix_spawn of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bare Qt floor: one empty 121x241 window, nothing else. Built a second time with
 // BENCH_FLOOR_CONTROLS as the floor for any window of Kestrova's kind: the same window with
 // six plain child widgets and six ">>" push buttons where Kestrova has them, and no other work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program, times it from exec until its first top-level window is mapped (MapNotify
 // on the root window), then reports its memory from /proc/PID/smaps_rollup and ends it.
 //   bench_mapped PROGRAM  ->  "ms rss_kib pss_kib private_kib private_dirty_kib"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The program a click starts: appends its start time on CLOCK_MONOTONIC, in seconds, to the
  * file named by BENCH_STARTED_FILE, and ends. Taken first thing, before any other work. */
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/PictureChoice.h"
 
 #include "app/FailureReporter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/ProgramFileDialog.h"
 
 #include "app/WindowFrame.h"

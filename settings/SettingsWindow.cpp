@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/SettingsWindow.h"
 
 #include "app/WindowFrame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program for tests to start: writes what it was given to $KESTROVA_PROBE_REPORT.
 #include <cstdio>
 #include <cstdlib>

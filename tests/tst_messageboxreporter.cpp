@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TestMain.h"
 
 #include "app/MessageBoxReporter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolbar/ToolbarWindow.h"
 
 #include "app/FailureReporter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the end-to-end tests cannot do with the X utilities: ask a window to close the way a
 // close box does, and give a picture as Qt scales it, as raw pixels to compare a screenshot with.
 #include <QGuiApplication>

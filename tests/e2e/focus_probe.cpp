@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A started program as the desktop's own programs are: it maps a normal window, sets its user
 // time on each key press, as toolkits do (and from a startup notification id, if it is given
 // one), and appends "focused" or "not focused" with its window to $KESTROVA_E2E_FOCUS_LOG once

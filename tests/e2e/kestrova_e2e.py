@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Drives Kestrova on a private Xvfb: real pointer and keyboard input through xdotool, window
 properties through xwininfo and xprop, screenshots through ImageMagick's import, close requests through e2e_tool."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Kestrova as assistive technology sees it: through AT-SPI, as a screen reader reads and drives
 it, in a session such as a desktop gives: an accessibility bus with its registry, and
 accessibility switched on before Kestrova starts. The session bus activates nothing, so every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The main journey under the window managers of the desktops people run, each in an X server of
 its own: places, fixed size, the keyboard focus in the settings window and in started programs,
 and the failure message box. Nothing here gives a window the focus: the window manager does."""

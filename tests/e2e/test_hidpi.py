@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """With QT_SCALE_FACTOR=2 the windows keep their layout at twice the size and a slot's picture
 is scaled to device pixels, not blown up from its 119 x 39 layout size."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """cmake --install gives a complete program: it runs from a temporary prefix and finds its
 pictures there, and its desktop entry passes desktop-file-validate."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A new user's journeys through Kestrova on a real X server, without a window manager."""
 
 import glob

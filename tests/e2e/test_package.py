@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Debian package, built with dpkg-buildpackage as it builds by default, checks on, from a
 copy of the tree's tracked files in a temporary folder: the build makes and runs the offscreen
 widget tests and no other test tool, lintian and appstreamcli find nothing to fault, the package

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Kestrova in a Wayland session (GNOME's compositor, headless, with XWayland): through XWayland
 while an X server is reachable, so its windows keep their places, frames and hints; natively on
 Wayland without one, or when the user chose a platform."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Kestrova's windows under a real window manager (openbox): places kept, the frames' allowed
 actions, and closing through the window manager's own close action."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the BMP header check with any header and any file size.
 #include "app/BmpCompleteness.h"
 

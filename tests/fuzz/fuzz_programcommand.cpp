@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the program-start decision on any path text, in a folder of files of every kind.
 #include "app/ProgramCommand.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into the program in the sanitizer build alone. Mesa's software driver keeps a block
 // for the life of the process, and the driver is unloaded before LeakSanitizer looks: the block
 // then seems unreachable, from a module that no suppression can name. With every module kept
