@@ -112,6 +112,11 @@ def setUpModule():
     # desktop's this test may run in.
     os.environ["AT_SPI_BUS_ADDRESS"] = session.accessibility_bus
     pyatspi = importlib.import_module("pyatspi")
+    # Roles are compared by number: at-spi2-core 2.56 (Debian 13) names the push-button role
+    # "button", where 2.46 (Debian 12) says "push button".
+    global FRAME, PUSH_BUTTON, ALERT, LABEL
+    FRAME, PUSH_BUTTON, ALERT, LABEL = (pyatspi.ROLE_FRAME, pyatspi.ROLE_PUSH_BUTTON,
+                                        pyatspi.ROLE_ALERT, pyatspi.ROLE_LABEL)
 
 
 def tearDownModule():
@@ -144,7 +149,7 @@ def named(nodes, name):
 
 def descendant(node, role):
     for child in node:
-        if child.getRoleName() == role:
+        if child.getRole() == role:
             return child
         found = descendant(child, role)
         if found:
@@ -174,22 +179,22 @@ class Accessibility(unittest.TestCase):
 
     def window(self, role, name):
         return wait_for(lambda: next((w for w in windows(self.application)
-                                      if (w.getRoleName(), w.name) == (role, name)), None),
-                        f'{role} "{name}" to show')
+                                      if (w.getRole(), w.name) == (role, name)), None),
+                        f'a window of role {role} named "{name}" to show')
 
     def test_toolbar_is_a_window_of_six_slots_each_with_its_settings_button(self):
         toolbar = self.toolbar
-        self.assertEqual((toolbar.getRoleName(), toolbar.name), ("frame", "Kestrova"))
+        self.assertEqual((toolbar.getRole(), toolbar.name), (FRAME, "Kestrova"))
         slots = sorted((c for c in toolbar if not c.name.endswith(" settings")),
                        key=lambda c: extents(c)[1])
-        self.assertEqual([(s.getRoleName(), s.name, actions(s)) for s in slots],
-                         [("push button", f"Slot {k}", ["Press"]) for k in range(1, 7)])
+        self.assertEqual([(s.getRole(), s.name, actions(s)) for s in slots],
+                         [(PUSH_BUTTON, f"Slot {k}", ["Press"]) for k in range(1, 7)])
         for k, slot in enumerate(slots, 1):
             with self.subTest(slot=k):
                 self.assertFalse(slot.getState().contains(pyatspi.STATE_FOCUSABLE),
                                  "a slot offers itself to the keyboard")
                 settings = named(toolbar, f"Slot {k} settings")
-                self.assertEqual(settings.getRoleName(), "push button")
+                self.assertEqual(settings.getRole(), PUSH_BUTTON)
                 self.assertIn("Press", actions(settings))
                 # What lies under a point is what the mouse would hit there.
                 x, y, width, height = extents(settings)
@@ -212,7 +217,7 @@ class Accessibility(unittest.TestCase):
         # the presses in order: once the window shows, every start of the first press has begun,
         # and once none runs any more, each has recorded.
         self.assertTrue(press(named(self.toolbar, "Slot 5 settings")))
-        self.window("frame", "Settings (No. 5)")
+        self.window(FRAME, "Settings (No. 5)")
         wait_for(lambda: not live_processes(program), "the started program to end")
         self.assertEqual(k.started(), [(program, k.folder, "")], "one press, one start")
 
@@ -222,12 +227,12 @@ class Accessibility(unittest.TestCase):
                    'Choose the program of slot 4 with the slot\'s ">>" button.')
         # The press answers at once, though the message box it opens waits for the user.
         self.assertTrue(press(self.slot(4)))
-        alert = self.window("alert", "Kestrova")
+        alert = self.window(ALERT, "Kestrova")
         self.expected_stderr = f"kestrova: {message}\n"
-        self.assertEqual(descendant(alert, "label").name, message)
+        self.assertEqual(descendant(alert, LABEL).name, message)
 
-        self.assertTrue(press(descendant(alert, "push button")))
-        wait_for(lambda: "alert" not in [w.getRoleName() for w in windows(self.application)],
+        self.assertTrue(press(descendant(alert, PUSH_BUTTON)))
+        wait_for(lambda: ALERT not in [w.getRole() for w in windows(self.application)],
                  "the alert to close")
         self.assertEqual(self.kestrova.started(), [])
 
