@@ -2,11 +2,11 @@
 // Times Kestrova's own work in-process: one "&OK" picture choice with the shipped pictures,
 // and what six slots keep and cost to repaint with small and with 4096 x 4096 pictures.
 //   bench_choice PICTURE_FOLDER [runs]
-#include "app/FailureReporter.h"
-#include "app/PictureBox.h"
-#include "app/PictureFileLoader.h"
-#include "app/Platform.h"
-#include "app/ProgramStarter.h"
+#include "app/system/FailureReporter.h"
+#include "app/system/PictureFileLoader.h"
+#include "app/system/ProgramStarter.h"
+#include "app/system/SystemServices.h"
+#include "app/widgets/PictureBox.h"
 #include "settings/PictureChoice.h"
 
 #include <QApplication>
@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
     NoStarter starter;
     PictureFileLoader loader;
     CountingReporter reporter;
-    const Platform platform{starter, loader, reporter, QString::fromLocal8Bit(argv[1])};
+    const SystemServices services{starter, loader, reporter, QString::fromLocal8Bit(argv[1])};
     PictureBox box;
     box.resize(121, 41);
     QLineEdit name(QStringLiteral("pec"));
@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < runs + 5; ++i) {
         QElapsedTimer clock;
         clock.start();
-        PictureChoice(platform).choose(name, box, nullptr);
+        PictureChoice(services).choose(name, box, nullptr);
         if (i >= 5) // the first runs load Qt's image plugins
             times.push_back(clock.nsecsElapsed() / 1e3);
     }

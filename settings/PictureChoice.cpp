@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "settings/PictureChoice.h"
 
-#include "app/FailureReporter.h"
-#include "app/PictureBox.h"
-#include "app/PictureLoader.h"
-#include "app/Platform.h"
+#include "app/system/FailureReporter.h"
+#include "app/system/PictureLoader.h"
+#include "app/system/SystemServices.h"
+#include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 
-PictureChoice::PictureChoice(const Platform &platform) : m_platform(platform) {}
+PictureChoice::PictureChoice(const SystemServices &services) : m_services(services) {}
 
 // The generic picture is loaded and set after every mismatch, not once at the end: where a
 // missing file stops the choice, and what the slot shows then, depend on it.
@@ -29,10 +29,10 @@ void PictureChoice::choose(const QLineEdit &nameField, PictureBox &picture, QWid
 
 bool PictureChoice::show(const QString &file, PictureBox &picture, QWidget *window) const
 {
-    const QString path = m_platform.pictureFolder + QLatin1Char('/') + file;
-    const LoadedPicture loaded = m_platform.loader.load(path);
+    const QString path = m_services.pictureFolder + QLatin1Char('/') + file;
+    const LoadedPicture loaded = m_services.loader.load(path);
     if (!loaded.ok()) {
-        m_platform.reporter.report(
+        m_services.reporter.report(
             window,
             QCoreApplication::translate("PictureChoice", "Cannot load the picture \"%1\":\n%2.")
                 .arg(QDir::toNativeSeparators(path), loaded.failure));

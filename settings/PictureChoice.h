@@ -6,13 +6,13 @@
 class PictureBox;
 class QLineEdit;
 class QWidget;
-struct Platform;
+struct SystemServices;
 
 // Gives a slot the picture of the emulator name confirmed for it.
 class PictureChoice
 {
 public:
-    explicit PictureChoice(const Platform &platform);
+    explicit PictureChoice(const SystemServices &services);
 
     // Reports a failed load over window and ends there; what was set before stays.
     void choose(const QLineEdit &nameField, PictureBox &picture, QWidget *window) const;
@@ -20,5 +20,5 @@ public:
 private:
     bool show(const QString &file, PictureBox &picture, QWidget *window) const;
 
-    const Platform &m_platform;
+    const SystemServices &m_services;
 };

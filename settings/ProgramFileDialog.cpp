@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/ProgramFileDialog.h"
 
-#include "app/WindowFrame.h"
+#include "app/widgets/WindowFrame.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

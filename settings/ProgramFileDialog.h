@@ -21,7 +21,6 @@ public:
 
     // Shows the dialog modally and returns its file name once it is closed.
     QString showOpen();
-    QString fileName() const { return m_fileName; }
 
 protected:
     void accept() override;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/SettingsWindow.h"
 
-#include "app/WindowFrame.h"
+#include "app/widgets/WindowFrame.h"
 #include "settings/PictureChoice.h"
 #include "settings/ProgramFileDialog.h"
 
@@ -55,8 +55,8 @@ QLineEdit *makeField(const QString &name, const QString &text, const QRect &plac
 
 } // namespace
 
-SettingsWindow::SettingsWindow(int slot, PictureBox &picture, const Platform &platform)
-    : m_picture(picture), m_platform(platform),
+SettingsWindow::SettingsWindow(int slot, PictureBox &picture, const SystemServices &services)
+    : m_picture(picture), m_services(services),
       m_path(makeField(QStringLiteral("Text1"), initialPath, QRect(0, 0, 129, 25), this)),
       m_browse(makeButton(QStringLiteral("Command1"), QStringLiteral(">>"), QRect(128, 0, 25, 25),
                           this)),
@@ -112,7 +112,7 @@ void SettingsWindow::confirm()
 {
     Q_EMIT confirmed();
     hide();
-    PictureChoice(m_platform).choose(*m_name, m_picture, this);
+    PictureChoice(m_services).choose(*m_name, m_picture, this);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent *event)

@@ -7,7 +7,7 @@ class PictureBox;
 class ProgramFileDialog;
 class QLineEdit;
 class QPushButton;
-struct Platform;
+struct SystemServices;
 
 // Where a slot's program and emulator name live while Kestrova runs. It is hidden, never
 // destroyed, so the toolbar reads the program from it at every click on the slot's picture.
@@ -17,7 +17,7 @@ class SettingsWindow : public QWidget
 
 public:
     // slot counts from 1; picture is the slot's picture box, which "&OK" sets.
-    SettingsWindow(int slot, PictureBox &picture, const Platform &platform);
+    SettingsWindow(int slot, PictureBox &picture, const SystemServices &services);
 
     QString programPath() const;
     // True for a path field text that is a prompt rather than a program the user picked.
@@ -37,7 +37,7 @@ private:
     void confirm();
 
     PictureBox &m_picture;
-    const Platform &m_platform;
+    const SystemServices &m_services;
     QLineEdit *m_path;
     QPushButton *m_browse;
     QLineEdit *m_name;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/Application.h"
+#include "app/startup/Application.h"
 
 #include <QTemporaryDir>
 #include <QTest>

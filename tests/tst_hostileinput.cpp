@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "RecordingPlatform.h"
+#include "RecordingServices.h"
 #include "TestMain.h"
 #include "TopLevel.h"
 
-#include "app/DesktopProgramStarter.h"
-#include "app/PictureBox.h"
-#include "app/PictureFileLoader.h"
+#include "app/system/DesktopProgramStarter.h"
+#include "app/system/PictureFileLoader.h"
+#include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 #include "toolbar/ToolbarWindow.h"
 
@@ -39,7 +39,7 @@ void writeFile(const QString &path, const QByteArray &content,
 
 QByteArray shippedPicture(const QString &file)
 {
-    QFile picture(qEnvironmentVariable("KESTROVA_PICTURES") + QLatin1Char('/') + file);
+    QFile picture(qEnvironmentVariable("KESTROVA_PICTURE_DIR") + QLatin1Char('/') + file);
     return picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
 }
 
@@ -236,10 +236,10 @@ void TestHostileInput::hostilePictureFiles()
         writeFile(hostile, shippedPicture(genericFails ? generic : pec), {});
     }
 
-    RecordingPlatform recording;
+    RecordingServices recording;
     PictureFileLoader loader;
-    const Platform platform{recording.starter, loader, recording.reporter, folder};
-    ToolbarWindow toolbar(platform);
+    const SystemServices services{recording.starter, loader, recording.reporter, folder};
+    ToolbarWindow toolbar(services);
     toolbar.show();
     confirm(toolbar, QStringLiteral("pec"));
 
@@ -399,12 +399,12 @@ void TestHostileInput::hostileNames_data()
 void TestHostileInput::hostileNames()
 {
     QFETCH(QString, name);
-    RecordingPlatform recording;
-    ToolbarWindow toolbar(recording.platform);
+    RecordingServices recording;
+    ToolbarWindow toolbar(recording.services);
     toolbar.show();
     confirm(toolbar, name);
 
-    const QString generic = recording.platform.pictureFolder + u'/' + PictureTable::genericFile;
+    const QString generic = recording.services.pictureFolder + u'/' + PictureTable::genericFile;
     QCOMPARE(recording.loader.loaded, QStringList(PictureTable::entries.size(), generic));
     QVERIFY2(recording.reporter.messages.isEmpty(),
              qPrintable(recording.reporter.messages.join(u'\n')));

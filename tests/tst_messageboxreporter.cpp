@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TestMain.h"
 
-#include "app/MessageBoxReporter.h"
+#include "app/system/MessageBoxReporter.h"
 
 #include <QMessageBox>
 #include <QTimer>

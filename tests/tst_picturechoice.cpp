@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "RecordingPlatform.h"
+#include "RecordingServices.h"
 #include "TestMain.h"
 #include "TopLevel.h"
 
-#include "app/PictureBox.h"
+#include "app/widgets/PictureBox.h"
 #include "settings/SettingsWindow.h"
 #include "toolbar/ToolbarWindow.h"
 
@@ -86,7 +86,7 @@ void TestPictureChoice::choice()
     QFETCH(QStringList, loads);
     QFETCH(QString, shown);
 
-    RecordingPlatform seams;
+    RecordingServices seams;
     for (const QString &file : failing)
         seams.loader.failing << QStringLiteral("/pictures/") + file;
     PictureBox box;
@@ -95,7 +95,7 @@ void TestPictureChoice::choice()
     before.fill(Qt::magenta);
     box.setPicture(before);
 
-    SettingsWindow window(4, box, seams.platform);
+    SettingsWindow window(4, box, seams.services);
     bool lockedAtFailure = true;
     bool visibleAtFailure = true;
     bool released = false;
@@ -130,8 +130,8 @@ void TestPictureChoice::choice()
 
 void TestPictureChoice::onlyTheConfirmedSlotChanges()
 {
-    RecordingPlatform seams;
-    ToolbarWindow toolbar(seams.platform);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
     toolbar.findChild<QPushButton *>(QStringLiteral("Command3"))->click();
     QWidget *settings = topLevel(QStringLiteral("Form4"));

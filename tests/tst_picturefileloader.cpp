@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "RecordingPlatform.h"
+#include "RecordingServices.h"
 #include "TestMain.h"
 
-#include "app/PictureBox.h"
-#include "app/PictureFileLoader.h"
+#include "app/system/PictureFileLoader.h"
+#include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 #include "settings/SettingsWindow.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 QString shipped(const QString &file)
 {
-    return qEnvironmentVariable("KESTROVA_PICTURES") + QLatin1Char('/') + file;
+    return qEnvironmentVariable("KESTROVA_PICTURE_DIR") + QLatin1Char('/') + file;
 }
 
 QByteArray contentsOf(const QString &path)
@@ -183,10 +183,10 @@ void TestPictureFileLoader::realPicturesShowInTheirSlot()
     RecordingStarter starter;
     PictureFileLoader loader;
     RecordingReporter reporter;
-    const Platform platform{starter, loader, reporter, folder.path()};
+    const SystemServices services{starter, loader, reporter, folder.path()};
     PictureBox box;
     box.resize(121, 41);
-    SettingsWindow window(1, box, platform);
+    SettingsWindow window(1, box, services);
     auto *name = window.findChild<QLineEdit *>(QStringLiteral("Text2"));
     auto *ok = window.findChild<QPushButton *>(QStringLiteral("Command2"));
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/PlatformChoice.h"
+#include "app/startup/PlatformChoice.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/DesktopProgramStarter.h"
+#include "app/system/DesktopProgramStarter.h"
 
 #include <QDir>
 #include <QFile>

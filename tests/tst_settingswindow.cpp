@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "RecordingPlatform.h"
+#include "RecordingServices.h"
 #include "TestMain.h"
 
-#include "app/PictureBox.h"
+#include "app/widgets/PictureBox.h"
 #include "settings/SettingsWindow.h"
 
 #include <QAbstractItemView>
@@ -76,9 +76,9 @@ void typeAndAccept(QFileDialog *dialog, const QString &text)
 // A slot's settings window with recording seams, as the toolbar makes it.
 struct Slot
 {
-    explicit Slot(int number) : window(number, picture, seams.platform) {}
+    explicit Slot(int number) : window(number, picture, seams.services) {}
 
-    RecordingPlatform seams;
+    RecordingServices seams;
     PictureBox picture;
     SettingsWindow window;
 };

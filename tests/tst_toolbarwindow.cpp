@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "RecordingPlatform.h"
+#include "RecordingServices.h"
 #include "TestMain.h"
 #include "TopLevel.h"
 
-#include "app/PictureBox.h"
+#include "app/widgets/PictureBox.h"
 #include "settings/SettingsWindow.h"
 #include "toolbar/ToolbarWindow.h"
 
@@ -101,8 +101,8 @@ void TestToolbarWindow::cleanup()
 
 void TestToolbarWindow::layout()
 {
-    RecordingPlatform seams;
-    ToolbarWindow toolbar(seams.platform);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
     QCOMPARE(toolbar.objectName(), QStringLiteral("Form1"));
@@ -148,8 +148,8 @@ void TestToolbarWindow::buttonLock_data()
 void TestToolbarWindow::buttonLock()
 {
     QFETCH(int, slot);
-    RecordingPlatform seams;
-    ToolbarWindow toolbar(seams.platform);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
     clickOn(button(&toolbar, slot));
@@ -172,8 +172,8 @@ void TestToolbarWindow::buttonLock()
 
 void TestToolbarWindow::pictureClickReadsThePathFieldAsItIs()
 {
-    RecordingPlatform seams;
-    ToolbarWindow toolbar(seams.platform);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
     // A slot never set up starts its prompt text, and the read makes its window, hidden.
@@ -210,9 +210,9 @@ void TestToolbarWindow::failedStartIsReported()
     QFETCH(QString, path);
     QFETCH(bool, hint);
 
-    RecordingPlatform seams;
+    RecordingServices seams;
     seams.starter.failure = QStringLiteral("No such file or directory");
-    ToolbarWindow toolbar(seams.platform);
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
     if (!path.isEmpty())
         chooseProgram(&toolbar, 2, path);
@@ -234,8 +234,8 @@ void TestToolbarWindow::failedStartIsReported()
 
 void TestToolbarWindow::doubleClickStartsOnce()
 {
-    RecordingPlatform seams;
-    ToolbarWindow toolbar(seams.platform);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
     QTest::mouseDClick(toolbar.windowHandle(), Qt::LeftButton, {}, pictureSpot(1));
@@ -257,8 +257,8 @@ void TestToolbarWindow::buttonRectangleNeverReachesThePicture_data()
 void TestToolbarWindow::buttonRectangleNeverReachesThePicture()
 {
     QFETCH(bool, locked);
-    RecordingPlatform seams;
-    ToolbarWindow toolbar(seams.platform);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
     if (locked)
         clickOn(button(&toolbar, 6));
@@ -279,8 +279,8 @@ void TestToolbarWindow::buttonRectangleNeverReachesThePicture()
 
 void TestToolbarWindow::closingSettingsThroughFrameKeepsProgramAndFreesButtons()
 {
-    RecordingPlatform seams;
-    ToolbarWindow toolbar(seams.platform);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
     clickOn(button(&toolbar, 2));
@@ -307,8 +307,8 @@ void TestToolbarWindow::closingSettingsThroughFrameKeepsProgramAndFreesButtons()
 
 void TestToolbarWindow::onlyTheToolbarsCloseEndsKestrova()
 {
-    RecordingPlatform seams;
-    ToolbarWindow toolbar(seams.platform);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
     QSignalSpy closed(&toolbar, &ToolbarWindow::closed);
     QSignalSpy lastWindow(qApp, &QGuiApplication::lastWindowClosed);
     toolbar.show();
@@ -342,10 +342,10 @@ void TestToolbarWindow::pressingASlotDoesWhatAClickDoes()
     QFETCH(int, slot);
     QFETCH(QString, path);
     QFETCH(QString, failure);
-    RecordingPlatform seams;
+    RecordingServices seams;
     if (!failure.isEmpty())
         seams.starter.failure = failure;
-    ToolbarWindow toolbar(seams.platform);
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
     if (!path.isEmpty())
         chooseProgram(&toolbar, slot, path);
@@ -386,8 +386,8 @@ void TestToolbarWindow::windowsAreWindowsNamedByTheirCaptions()
     QFETCH(bool, listening);
     QAccessible::setActive(listening);
     const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
-    RecordingPlatform seams;
-    ToolbarWindow toolbar(seams.platform);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
     QCOMPARE(accessible(picture(&toolbar, 1))->role(), QAccessible::Button);
@@ -406,8 +406,8 @@ void TestToolbarWindow::windowsAreWindowsNamedByTheirCaptions()
 
 void TestToolbarWindow::theControlUnderAPointIsTheOneOnTop()
 {
-    RecordingPlatform seams;
-    ToolbarWindow toolbar(seams.platform);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
     toolbar.show();
     const auto controlAt = [&toolbar](QPoint point) {
         const QPoint onScreen = toolbar.mapToGlobal(point);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "toolbar/ToolbarWindow.h"
 
-#include "app/FailureReporter.h"
-#include "app/PictureBox.h"
-#include "app/Platform.h"
-#include "app/ProgramStarter.h"
-#include "app/WindowFrame.h"
+#include "app/system/FailureReporter.h"
+#include "app/system/ProgramStarter.h"
+#include "app/system/SystemServices.h"
+#include "app/widgets/PictureBox.h"
+#include "app/widgets/WindowFrame.h"
 #include "settings/SettingsWindow.h"
 
 #include <QCloseEvent>
@@ -20,7 +20,7 @@ constexpr QSize buttonSize(25, 17);
 
 } // namespace
 
-ToolbarWindow::ToolbarWindow(const Platform &platform) : m_platform(platform)
+ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(services)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrova"));
@@ -61,16 +61,16 @@ void ToolbarWindow::openSettings(int slot)
 
 void ToolbarWindow::startProgram(int slot)
 {
-    const QString commandLine = settingsWindow(slot).programPath();
-    const auto failure = m_platform.starter.start(commandLine);
+    const QString programPath = settingsWindow(slot).programPath();
+    const auto failure = m_services.starter.start(programPath);
     if (!failure)
         return;
     QString message = tr("Cannot start the program \"%1\" of slot %2:\n%3.")
-                          .arg(commandLine, QString::number(slot), *failure);
-    if (SettingsWindow::isPlaceholderPath(commandLine))
+                          .arg(programPath, QString::number(slot), *failure);
+    if (SettingsWindow::isPlaceholderPath(programPath))
         message +=
             u'\n' + tr("Choose the program of slot %1 with the slot's \">>\" button.").arg(slot);
-    m_platform.reporter.report(this, message);
+    m_services.reporter.report(this, message);
 }
 
 void ToolbarWindow::setButtonLock(bool locked)
@@ -83,7 +83,7 @@ SettingsWindow &ToolbarWindow::settingsWindow(int slot)
 {
     std::unique_ptr<SettingsWindow> &window = m_settings[slot - 1];
     if (!window) {
-        window = std::make_unique<SettingsWindow>(slot, *m_pictures[slot - 1], m_platform);
+        window = std::make_unique<SettingsWindow>(slot, *m_pictures[slot - 1], m_services);
         const auto release = [this] { setButtonLock(false); };
         connect(window.get(), &SettingsWindow::confirmed, this, release);
         connect(window.get(), &SettingsWindow::closedThroughFrame, this, release);

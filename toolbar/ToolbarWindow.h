@@ -9,7 +9,7 @@
 class PictureBox;
 class QPushButton;
 class SettingsWindow;
-struct Platform;
+struct SystemServices;
 
 // Kestrova's main window: six slots, each a picture that starts the slot's program and a
 // ">>" button that opens the slot's settings window.
@@ -20,7 +20,7 @@ class ToolbarWindow : public QWidget
 public:
     static constexpr int slotCount = 6;
 
-    explicit ToolbarWindow(const Platform &platform);
+    explicit ToolbarWindow(const SystemServices &services);
     ~ToolbarWindow() override;
 
 Q_SIGNALS:
@@ -37,7 +37,7 @@ private:
     // Made on first use, hidden: the slot's program lives in it.
     SettingsWindow &settingsWindow(int slot);
 
-    const Platform &m_platform;
+    const SystemServices &m_services;
     std::array<PictureBox *, slotCount> m_pictures{};
     std::array<QPushButton *, slotCount> m_buttons{};
     std::array<std::unique_ptr<SettingsWindow>, slotCount> m_settings;

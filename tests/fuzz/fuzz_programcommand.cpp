@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the program-start decision on any path text, in a folder of files of every kind.
-#include "app/ProgramCommand.h"
+#include "app/system/ProgramCommand.h"
 
 #include <QDir>
 #include <QFile>

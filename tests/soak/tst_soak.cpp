@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "RecordingPlatform.h"
+#include "RecordingServices.h"
 #include "TestMain.h"
 #include "TopLevel.h"
 
-#include "app/DesktopProgramStarter.h"
-#include "app/PictureBox.h"
-#include "app/PictureFileLoader.h"
+#include "app/system/DesktopProgramStarter.h"
+#include "app/system/PictureFileLoader.h"
+#include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 #include "toolbar/ToolbarWindow.h"
 
@@ -125,8 +125,9 @@ void TestSoak::longUseGrowsNothing()
     DesktopProgramStarter starter;
     PictureFileLoader loader;
     RecordingReporter reporter;
-    const Platform platform{starter, loader, reporter, qEnvironmentVariable("KESTROVA_PICTURES")};
-    ToolbarWindow toolbar(platform);
+    const SystemServices services{starter, loader, reporter,
+                                  qEnvironmentVariable("KESTROVA_PICTURE_DIR")};
+    ToolbarWindow toolbar(services);
     toolbar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
     for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot) {

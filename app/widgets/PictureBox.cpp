@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/PictureBox.h"
+#include "app/widgets/PictureBox.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/FailureReporter.h"
-#include "app/PictureLoader.h"
-#include "app/Platform.h"
-#include "app/ProgramStarter.h"
+#include "app/system/FailureReporter.h"
+#include "app/system/PictureLoader.h"
+#include "app/system/ProgramStarter.h"
+#include "app/system/SystemServices.h"
 
 #include <QColor>
 #include <QImage>
@@ -19,9 +19,9 @@
 class RecordingStarter : public ProgramStarter
 {
 public:
-    std::optional<QString> start(const QString &commandLine) override
+    std::optional<QString> start(const QString &programPath) override
     {
-        started << commandLine;
+        started << programPath;
         return failure;
     }
 
@@ -68,10 +68,10 @@ public:
     std::function<void()> onReport; // looks at the windows as the failure is reported
 };
 
-struct RecordingPlatform
+struct RecordingServices
 {
     RecordingStarter starter;
     RecordingLoader loader;
     RecordingReporter reporter;
-    Platform platform{starter, loader, reporter, QStringLiteral("/pictures")};
+    SystemServices services{starter, loader, reporter, QStringLiteral("/pictures")};
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/AccessibleWindow.h"
+#include "app/widgets/AccessibleWindow.h"
 
 AccessibleWindow::AccessibleWindow(QWidget *window) : QAccessibleWidget(window, QAccessible::Window)
 {}

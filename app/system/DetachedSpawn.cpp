@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/DetachedSpawn.h"
+#include "app/system/DetachedSpawn.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,7 +23,7 @@ namespace {
 // write below PIPE_BUF, so the parent reads all of it or nothing.
 struct ChildFailure
 {
-    enum Step : int { Fork, EnterFolder, Execute } step;
+    enum Step : int { ForkProgram, EnterFolder, Execute } step;
     int error;
 };
 
@@ -103,22 +103,24 @@ std::optional<QString> DetachedSpawn::start(const QString &program, const QStrin
     sigset_t previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t middle = ::fork();
-    if (middle != 0)
+    // The program is forked from a short-lived intermediate, so that it is no child of
+    // Kestrova's: nothing has to reap it, and it outlives Kestrova.
+    const pid_t intermediate = ::fork();
+    if (intermediate != 0)
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (middle < 0) {
+    if (intermediate < 0) {
         const int error = errno;
         ::close(errorPipe[0]);
         ::close(errorPipe[1]);
         return QString::fromLocal8Bit(std::strerror(error));
     }
-    if (middle == 0) {
+    if (intermediate == 0) {
         ::close(errorPipe[0]);
         resetSignals();
         ::setsid();
         const pid_t child = ::fork();
         if (child < 0)
-            reportAndExit(errorPipe[1], ChildFailure::Fork, errno);
+            reportAndExit(errorPipe[1], ChildFailure::ForkProgram, errno);
         if (child == 0) {
             closeInheritedDescriptors(errorPipe[1], maxFd);
             // In the child alone: Kestrova's own folder never changes.
@@ -132,7 +134,7 @@ std::optional<QString> DetachedSpawn::start(const QString &program, const QStrin
 
     ::close(errorPipe[1]);
     int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
     }
 
     // The pipe closes on a successful exec; otherwise the child wrote the step that failed.

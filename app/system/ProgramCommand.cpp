@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/ProgramCommand.h"
+#include "app/system/ProgramCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,40 +33,40 @@ QString tr(const char *text)
 
 } // namespace
 
-ProgramCommand ProgramCommand::resolve(const QString &commandLine,
+ProgramCommand ProgramCommand::resolve(const QString &programPath,
                                        const std::function<QString()> &findWine)
 {
     // A file name cannot hold a NUL; the system would silently cut the name short at it.
-    if (commandLine.isEmpty() || commandLine.contains(QChar(u'\0')))
-        return refuse(QString::fromLocal8Bit(std::strerror(ENOENT)));
+    if (programPath.isEmpty() || programPath.contains(QChar(u'\0')))
+        return refused(QString::fromLocal8Bit(std::strerror(ENOENT)));
 
-    const QFileInfo file(commandLine);
+    const QFileInfo file(programPath);
     if (!file.exists())
-        return refuse(QString::fromLocal8Bit(std::strerror(ENOENT)));
+        return refused(QString::fromLocal8Bit(std::strerror(ENOENT)));
     if (file.isDir())
-        return refuse(tr("It is a folder, not a program"));
+        return refused(tr("It is a folder, not a program"));
     if (!file.isFile())
-        return refuse(tr("It is not a program file"));
+        return refused(tr("It is not a program file"));
 
-    if (isWindowsProgram(commandLine)) {
+    if (isWindowsProgram(programPath)) {
         const QString wine = findWine();
         if (wine.isEmpty())
-            return refuse(tr("It is a Windows program, and Wine is needed to start Windows "
-                             "programs: install Wine (the \"wine\" command was not found)"));
+            return refused(tr("It is a Windows program, and Wine is needed to start Windows "
+                              "programs: install Wine (the \"wine\" command was not found)"));
         // As Windows and Wine start it: in the folder that holds it, where it finds its own
         // files; that folder as the path names it, links left alone. Wine gets the path made
         // absolute, as it resolves it from there.
-        const QString program = QDir::current().filePath(commandLine);
-        return run(wine, {program}, QFileInfo(program).path());
+        const QString program = QDir::current().filePath(programPath);
+        return starting(wine, {program}, QFileInfo(program).path());
     }
     if (!file.isExecutable())
-        return refuse(tr("It is not executable: the file has no execute permission"));
+        return refused(tr("It is not executable: the file has no execute permission"));
     // A native program may be installed where it cannot write: it keeps Kestrova's folder.
-    return run(commandLine);
+    return starting(programPath);
 }
 
-ProgramCommand ProgramCommand::run(const QString &program, const QStringList &arguments,
-                                   const QString &folder)
+ProgramCommand ProgramCommand::starting(const QString &program, const QStringList &arguments,
+                                        const QString &folder)
 {
     ProgramCommand command;
     command.m_program = program;
@@ -75,7 +75,7 @@ ProgramCommand ProgramCommand::run(const QString &program, const QStringList &ar
     return command;
 }
 
-ProgramCommand ProgramCommand::refuse(const QString &reason)
+ProgramCommand ProgramCommand::refused(const QString &reason)
 {
     ProgramCommand command;
     command.m_failure = reason;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/PictureFileLoader.h"
+#include "app/system/PictureFileLoader.h"
 
-#include "app/BmpCompleteness.h"
+#include "app/system/BmpCompleteness.h"
 
 #include <QCoreApplication>
 #include <QFile>

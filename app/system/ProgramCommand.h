@@ -6,14 +6,14 @@
 
 #include <functional>
 
-// How a slot's command line becomes a program to execute. The text names one file, taken as
+// How a slot's program path becomes a program to execute. The text names one file, taken as
 // it stands: never split into words and never given to a shell.
 class ProgramCommand
 {
 public:
     // findWine gives the Wine program that runs Windows programs, or nothing when there is
     // none; it is asked only for a Windows program.
-    static ProgramCommand resolve(const QString &commandLine,
+    static ProgramCommand resolve(const QString &programPath,
                                   const std::function<QString()> &findWine);
 
     bool ok() const { return m_failure.isEmpty(); }
@@ -24,9 +24,9 @@ public:
     QString folder() const { return m_folder; }
 
 private:
-    static ProgramCommand run(const QString &program, const QStringList &arguments = {},
-                              const QString &folder = {});
-    static ProgramCommand refuse(const QString &reason);
+    static ProgramCommand starting(const QString &program, const QStringList &arguments = {},
+                                   const QString &folder = {});
+    static ProgramCommand refused(const QString &reason);
 
     QString m_program;
     QStringList m_arguments;

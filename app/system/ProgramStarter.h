@@ -12,5 +12,5 @@ public:
     virtual ~ProgramStarter() = default;
 
     // Returns at once: nothing when the program was started, otherwise the reason it was not.
-    virtual std::optional<QString> start(const QString &commandLine) = 0;
+    virtual std::optional<QString> start(const QString &programPath) = 0;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/WindowFrame.h"
+#include "app/widgets/WindowFrame.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -8,7 +8,7 @@ class PictureLoader;
 class ProgramStarter;
 
 // What the windows use of the system around them, wired together in main.
-struct Platform
+struct SystemServices
 {
     ProgramStarter &starter;
     PictureLoader &loader;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/Application.h"
+#include "app/startup/Application.h"
 
-#include "app/AccessibleFactory.h"
+#include "app/widgets/AccessibleFactory.h"
 
 #include <QSettings>
 #include <QSocketNotifier>

@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: MIT
-#include "app/DesktopProgramStarter.h"
+#include "app/system/DesktopProgramStarter.h"
 
-#include "app/DetachedSpawn.h"
-#include "app/ProgramCommand.h"
+#include "app/system/DetachedSpawn.h"
+#include "app/system/ProgramCommand.h"
 
 #include <QStandardPaths>
-
-DesktopProgramStarter::DesktopProgramStarter()
-    : DesktopProgramStarter([] { return QStandardPaths::findExecutable(QStringLiteral("wine")); })
-{}
 
 DesktopProgramStarter::DesktopProgramStarter(std::function<QString()> findWine)
     : m_findWine(std::move(findWine))
 {}
 
-std::optional<QString> DesktopProgramStarter::start(const QString &commandLine)
+QString DesktopProgramStarter::wineOnPath()
 {
-    const ProgramCommand command = ProgramCommand::resolve(commandLine, m_findWine);
+    return QStandardPaths::findExecutable(QStringLiteral("wine"));
+}
+
+std::optional<QString> DesktopProgramStarter::start(const QString &programPath)
+{
+    const ProgramCommand command = ProgramCommand::resolve(programPath, m_findWine);
     if (!command.ok())
         return command.failure();
     // The session hands Kestrova an activation token that is valid once, for Kestrova alone.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/BmpCompleteness.h"
+#include "app/system/BmpCompleteness.h"
 
 #include <QCoreApplication>
 #include <QtEndian>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "app/Application.h"
-#include "app/DesktopProgramStarter.h"
-#include "app/MessageBoxReporter.h"
-#include "app/PictureFileLoader.h"
-#include "app/PictureFolder.h"
-#include "app/Platform.h"
-#include "app/PlatformChoice.h"
+#include "app/startup/Application.h"
+#include "app/startup/PlatformChoice.h"
+#include "app/system/DesktopProgramStarter.h"
+#include "app/system/MessageBoxReporter.h"
+#include "app/system/PictureFileLoader.h"
+#include "app/system/PictureFolder.h"
+#include "app/system/SystemServices.h"
 #include "toolbar/ToolbarWindow.h"
 
 int main(int argc, char *argv[])
@@ -16,9 +16,9 @@ int main(int argc, char *argv[])
     DesktopProgramStarter starter;
     PictureFileLoader loader;
     MessageBoxReporter reporter;
-    const Platform platform{starter, loader, reporter, PictureFolder::ofThisProgram()};
+    const SystemServices services{starter, loader, reporter, PictureFolder::ofThisProgram()};
 
-    ToolbarWindow toolbar(platform);
+    ToolbarWindow toolbar(services);
     QObject::connect(&toolbar, &ToolbarWindow::closed, &app, &QCoreApplication::quit);
     toolbar.show();
     return app.exec();

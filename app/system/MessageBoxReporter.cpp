@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/MessageBoxReporter.h"
+#include "app/system/MessageBoxReporter.h"
 
 #include <QMessageBox>
 

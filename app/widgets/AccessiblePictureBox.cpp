@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/AccessiblePictureBox.h"
+#include "app/widgets/AccessiblePictureBox.h"
 
-#include "app/PictureBox.h"
+#include "app/widgets/PictureBox.h"
 
 AccessiblePictureBox::AccessiblePictureBox(PictureBox *box)
     : QAccessibleWidget(box, QAccessible::Button)

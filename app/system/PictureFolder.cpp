@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/PictureFolder.h"
+#include "app/system/PictureFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

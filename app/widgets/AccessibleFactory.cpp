@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "app/AccessibleFactory.h"
+#include "app/widgets/AccessibleFactory.h"
 
-#include "app/AccessiblePictureBox.h"
-#include "app/AccessibleWindow.h"
-#include "app/PictureBox.h"
+#include "app/widgets/AccessiblePictureBox.h"
+#include "app/widgets/AccessibleWindow.h"
+#include "app/widgets/PictureBox.h"
 
 void AccessibleFactory::install()
 {
