@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "RecordingServices.h"
-#include "TestMain.h"
-#include "TopLevel.h"
+#include "support/ChildProcesses.h"
+#include "support/RecordingServices.h"
+#include "support/ScratchFile.h"
+#include "support/TestMain.h"
+#include "support/TopLevel.h"
 
 #include "app/system/DesktopProgramStarter.h"
 #include "app/system/PictureFileLoader.h"
@@ -26,16 +28,6 @@ namespace {
 
 const auto readable = QFile::ReadOwner | QFile::WriteOwner;
 const auto executable = readable | QFile::ExeOwner;
-
-void writeFile(const QString &path, const QByteArray &content,
-               QFile::Permissions permissions = readable)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly),
-             qPrintable(path + QStringLiteral(": ") + file.errorString()));
-    QCOMPARE(file.write(content), content.size());
-    QVERIFY(file.setPermissions(permissions));
-}
 
 QByteArray shippedPicture(const QString &file)
 {
@@ -93,23 +85,6 @@ QByteArray icoDeclaring(qint32 width, qint32 height)
     qToLittleEndian<quint32>(22, size);
     ico.append(size, 4);
     return ico + dib;
-}
-
-bool hasZombieChild()
-{
-    const QString parent = QString::number(::getpid());
-    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &pid : processes) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1] == parent.toLatin1() && fields[0] == "Z")
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -347,7 +322,7 @@ void TestHostileInput::programThatExitsAtOnceLeavesNoZombie()
     DesktopProgramStarter starter;
     for (int i = 0; i < 20; ++i)
         QVERIFY(!starter.start(program));
-    QVERIFY2(!hasZombieChild(), "a started program left a zombie behind");
+    QVERIFY2(ChildProcesses::now().zombies == 0, "a started program left a zombie behind");
 }
 
 void TestHostileInput::programThatNeverExitsDoesNotHoldKestrova()
@@ -373,7 +348,7 @@ void TestHostileInput::programThatNeverExitsDoesNotHoldKestrova()
     QVERIFY(::getsid(pid) > 0);
     QVERIFY(::getsid(pid) != ::getsid(0));
     QVERIFY(::getpgid(pid) != ::getpgid(0));
-    QVERIFY(!hasZombieChild());
+    QVERIFY(ChildProcesses::now().zombies == 0);
 }
 
 // Names that no table entry can equal: a clean mismatch, eight generic loads and no report.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TestMain.h"
+#include "support/TestMain.h"
 
 #include "app/system/MessageBoxReporter.h"
 

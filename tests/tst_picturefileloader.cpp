@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "RecordingServices.h"
-#include "TestMain.h"
+#include "support/RecordingServices.h"
+#include "support/TestMain.h"
 
 #include "app/system/PictureFileLoader.h"
 #include "app/widgets/PictureBox.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "support/ScratchFile.h"
+
 #include "app/system/DesktopProgramStarter.h"
 
 #include <QDir>
@@ -20,15 +22,6 @@
 namespace {
 
 const QString probe = QStringLiteral(KESTROVA_PROGRAM_PROBE);
-
-void writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-    file.close();
-    QVERIFY(file.setPermissions(permissions));
-}
 
 void copyProbe(const QString &to)
 {

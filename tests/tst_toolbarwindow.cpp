@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "RecordingServices.h"
-#include "TestMain.h"
-#include "TopLevel.h"
+#include "support/RecordingServices.h"
+#include "support/TestMain.h"
+#include "support/TopLevel.h"
 
 #include "app/widgets/PictureBox.h"
 #include "settings/SettingsWindow.h"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "RecordingServices.h"
-#include "TestMain.h"
-#include "TopLevel.h"
+#include "support/ChildProcesses.h"
+#include "support/RecordingServices.h"
+#include "support/TestMain.h"
+#include "support/TopLevel.h"
 
 #include "app/system/DesktopProgramStarter.h"
 #include "app/system/PictureFileLoader.h"
@@ -39,19 +40,9 @@ Usage usage()
                 now.rssKiB = line.mid(6).trimmed().split(' ').constFirst().toLongLong();
         }
     }
-    const QByteArray self = QByteArray::number(::getpid());
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1] == self) {
-            ++now.children;
-            if (fields[0] == "Z")
-                ++now.zombies;
-        }
-    }
+    const ChildProcesses processes = ChildProcesses::now();
+    now.children = processes.children;
+    now.zombies = processes.zombies;
     return now;
 }
 
