@@ -32,6 +32,21 @@ SETTINGS_AREAS = {
 }
 TOOLBAR_AREA = (668, 30, 121, 241)
 
+# Points to click, in layout pixels from the window's top-left corner (Kestrova.click scales them).
+BROWSE_BUTTON_AT = (140, 12)  # the settings window's ">>", which opens "Find File..."
+NAME_FIELD_AT = (76, 36)  # the settings window's emulator name field
+OK_BUTTON_AT = (76, 68)  # the settings window's "&OK"
+
+
+def slot_picture_at(slot):
+    """Slot k's picture on the toolbar, left of its ">>": the point that starts its program."""
+    return (40, 20 + 40 * (slot - 1))
+
+
+def slot_settings_button_at(slot):
+    """Slot k's ">>" on the toolbar, which opens its settings window."""
+    return (108, 32 + 40 * (slot - 1))
+
 
 def wait_for(condition, what, timeout=TIMEOUT):
     """Polls condition until it gives a true value, which it returns; fails with `what`."""
@@ -459,13 +474,13 @@ class Kestrova:
     # Toolbar
 
     def open_settings(self, slot):
-        self.click(self.toolbar, 108, 32 + 40 * (slot - 1))
+        self.click(self.toolbar, *slot_settings_button_at(slot))
         window = self.window(f"Settings \\(No. {slot}\\)")
         self._settings[slot] = window
         return window
 
     def click_picture(self, slot, repeat=1):
-        self.click(self.toolbar, 40, 20 + 40 * (slot - 1), repeat)
+        self.click(self.toolbar, *slot_picture_at(slot), repeat)
 
     def picture_distances(self, slot, pictures):
         """How far the picture slot k shows is from each picture file scaled into its frame.
@@ -481,7 +496,7 @@ class Kestrova:
 
     def browse(self, settings):
         besides = set(self.display.visible_windows(self.process.pid, "Find File\\.\\.\\."))
-        self.click(settings, 140, 12)
+        self.click(settings, *BROWSE_BUTTON_AT)
         return self.other_window("Find File\\.\\.\\.", besides)
 
     def choose(self, slot, program, name):
@@ -490,12 +505,12 @@ class Kestrova:
         # Enter at once, as a quick typist does: the file name's completion list, which opens
         # when the folder has been read, must not outlive the dialog and take the typing below.
         self.display.accept_path(dialog, program)
-        self.display.type_into(settings, name, field=(self.scale * 76, self.scale * 36))
+        self.display.type_into(settings, name, field=tuple(self.scale * v for v in NAME_FIELD_AT))
 
     def confirm(self, slot):
         settings = self._settings[slot]
         frame = self.display.frame(settings)
-        self.click(settings, 76, 68)
+        self.click(settings, *OK_BUTTON_AT)
         # Gone from the screen, frame and all: the window manager takes the frame down after
         # Kestrova hides the window (mutter 48 some 100 ms later on a busy machine), and until
         # then the frame takes the clicks on what it covers (slot 6's ">>" under its title bar).

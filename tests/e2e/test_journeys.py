@@ -8,8 +8,8 @@ import signal
 import unittest
 
 from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display,
-                          files_below, Kestrova, live_processes, recorder, wait_for,
-                          write_program)
+                          files_below, Kestrova, live_processes, recorder,
+                          slot_settings_button_at, wait_for, write_program)
 
 ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
 
@@ -94,7 +94,7 @@ class Journeys(unittest.TestCase):
                 # The button lock: no other ">>" opens a window until "&OK". The dialog that
                 # opens afterwards proves that Kestrova handled these clicks.
                 for other in (slot, slot % 6 + 1):
-                    display.click(k.toolbar, 108, 32 + 40 * (other - 1))
+                    k.click(k.toolbar, *slot_settings_button_at(other))
                 program = recorder(os.path.join(self.programs, f"emulator {slot}"))
                 k.choose(slot, program, name)
                 self.assertEqual(display.visible_windows(k.process.pid, "Settings.*"), [settings],
