@@ -173,6 +173,7 @@ class Display:
                  f"{name} to manage the screen", timeout=30)
 
     def env(self, **extra):
+        """The environment a program gets in this session, with extra on top (None removes one)."""
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": self.name,
@@ -197,6 +198,7 @@ class Display:
         return done.stdout
 
     def stop(self):
+        """Kills what this display started, last started first, and removes its folders."""
         for process in reversed(self.processes):
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGKILL)
@@ -207,6 +209,7 @@ class Display:
     # Windows
 
     def visible_windows(self, pid, name):
+        """The viewable windows of process pid whose whole title matches the pattern name."""
         found = self.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name",
                        f"^{name}$", check=False)
         return [int(w) for w in found.split()]
@@ -220,11 +223,12 @@ class Display:
         return area, fields["Map State"]
 
     def is_mapped(self, window):
-        """False for a window that is hidden or gone (Qt may destroy a closed dialog's window)."""
+        """Whether the window is shown: not if hidden or gone (Qt may destroy a closed dialog's)."""
         info = self.x("xwininfo", "-id", str(window), check=False)
         return "Map State: IsViewable" in info
 
     def properties(self, window):
+        """The window's X properties, as xprop lists them."""
         return self.x("xprop", "-id", str(window))
 
     def frame(self, window):
@@ -251,16 +255,19 @@ class Display:
         return int(self.x("xdotool", "getwindowfocus", check=False).strip() or 0)
 
     def close(self, window, through_window_manager=False):
+        """Asks the window to close as its close box does, or asks the window manager to."""
         self.x(TOOL, "close", *(["--wm"] if through_window_manager else []), str(window))
 
     # Input
 
     def click(self, window, x, y, repeat=1):
+        """Clicks the left button repeat times at x, y of the window, in device pixels."""
         self.x("xdotool", "mousemove", "--window", str(window), str(x), str(y),
                "click", "--repeat", str(repeat), "--delay", "80", "1")
 
     def type_into(self, window, text, enter=False, field=None, focus=True):
         """Types text over the focused field's text, or over the field at point `field`.
+
         focus=False types to whichever window the window manager gave the focus."""
         # Without a window manager nothing gives the window the keyboard focus.
         if focus:
@@ -274,6 +281,7 @@ class Display:
 
     def accept_path(self, dialog, path, focus=True):
         """Types path into the file dialog and presses Enter at once, as a quick typist does.
+
         Qt's file dialog, while it is still reading folders, can lose such a path and the Enter
         after it (seen in the slow sanitizer build: the field then held the file name alone and
         the dialog stayed open); as a user would, this then types the path once more."""
@@ -434,17 +442,21 @@ class Kestrova:
         self._settings = {}
 
     def click(self, window, x, y, repeat=1):
+        """Clicks at x, y of the window in layout pixels, scaled to device pixels for this run."""
         self.display.click(window, self.scale * x, self.scale * y, repeat)
 
     def window(self, title):
+        """Waits for a viewable window of this run's whose title matches title; gives the first."""
         return wait_for(lambda: self.display.visible_windows(self.process.pid, title)[:1],
                         f'window "{title}" to appear')[0]
 
     def other_window(self, title, besides):
+        """Waits for a window as window() does, but one not in besides; gives it."""
         return wait_for(lambda: [w for w in self.display.visible_windows(self.process.pid, title)
                                  if w not in besides][:1], f'another window "{title}"')[0]
 
     def stderr(self):
+        """What Kestrova has written to its standard error so far."""
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return f.read()
 
@@ -467,6 +479,7 @@ class Kestrova:
             return [tuple(line.rstrip("\n").split(" ", 1)) for line in f]
 
     def stop(self):
+        """Kills Kestrova if it still runs, and waits for its end."""
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
@@ -474,12 +487,14 @@ class Kestrova:
     # Toolbar
 
     def open_settings(self, slot):
+        """Clicks slot k's ">>" on the toolbar and waits for its settings window, which it gives."""
         self.click(self.toolbar, *slot_settings_button_at(slot))
         window = self.window(f"Settings \\(No. {slot}\\)")
         self._settings[slot] = window
         return window
 
     def click_picture(self, slot, repeat=1):
+        """Clicks slot k's picture on the toolbar, repeat times, as a user starts its program."""
         self.click(self.toolbar, *slot_picture_at(slot), repeat)
 
     def picture_distances(self, slot, pictures):
@@ -495,11 +510,13 @@ class Kestrova:
     # Settings window
 
     def browse(self, settings):
+        """Clicks the settings window's ">>" and waits for a new "Find File..." dialog; gives it."""
         besides = set(self.display.visible_windows(self.process.pid, "Find File\\.\\.\\."))
         self.click(settings, *BROWSE_BUTTON_AT)
         return self.other_window("Find File\\.\\.\\.", besides)
 
     def choose(self, slot, program, name):
+        """In slot k's open settings window, picks program through "Find File..." and types name."""
         settings = self._settings[slot]
         dialog = self.browse(settings)
         # Enter at once, as a quick typist does: the file name's completion list, which opens
@@ -508,6 +525,7 @@ class Kestrova:
         self.display.type_into(settings, name, field=tuple(self.scale * v for v in NAME_FIELD_AT))
 
     def confirm(self, slot):
+        """Clicks "&OK" in slot k's settings window and waits until it is gone, frame and all."""
         settings = self._settings[slot]
         frame = self.display.frame(settings)
         self.click(settings, *OK_BUTTON_AT)
@@ -519,8 +537,7 @@ class Kestrova:
                  f"settings window {slot} to hide")
 
     def set_up(self, slot, program, name):
-        """Gives the slot its program and emulator name as a user does: ">>", "Find File...",
-        the name, "OK"."""
+        """Gives slot k a program and emulator name as a user does: ">>", "Find File...", "&OK"."""
         self.open_settings(slot)
         self.choose(slot, program, name)
         self.confirm(slot)
