@@ -543,17 +543,24 @@ class Kestrova:
         self.confirm(slot)
 
 
-def live_processes(path):
-    """Processes whose command line names path."""
-    found = []
+def processes(*files):
+    """Each process's id with the NUL-separated entries of the named /proc files ("cmdline",
+    "environ"), in that order; a process that ends meanwhile or keeps one of them closed is left
+    out. Only the named files are read: another user's environ is closed, its cmdline is not."""
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if path.encode() in f.read().split(b"\0"):
-                    found.append(int(pid))
+            entries = []
+            for name in files:
+                with open(f"/proc/{pid}/{name}", "rb") as f:
+                    entries.append(f.read().split(b"\0"))
         except OSError:
-            pass
-    return found
+            continue
+        yield (int(pid), *entries)
+
+
+def live_processes(path):
+    """Processes whose command line names path."""
+    return [pid for pid, command in processes("cmdline") if path.encode() in command]
 
 
 # An installed Kestrova, below a prefix such as /usr

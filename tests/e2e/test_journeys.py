@@ -8,7 +8,7 @@ import signal
 import unittest
 
 from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display,
-                          files_below, Kestrova, live_processes, recorder,
+                          files_below, Kestrova, live_processes, processes, recorder,
                           slot_settings_button_at, wait_for, write_program)
 
 ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
@@ -239,17 +239,10 @@ class BareXSession(unittest.TestCase):
     def end_autolaunched_bus(self):
         # dbus-launch ends its bus when the X server goes; the test does not wait for that.
         number = self.display.name.lstrip(":")
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/environ", "rb") as f:
-                    environment = f.read().split(b"\0")
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    command = f.read().split(b"\0")
-            except OSError:
-                continue
+        for pid, environment, command in processes("environ", "cmdline"):
             if (os.path.basename(command[0]) in (b"dbus-launch", b"dbus-daemon")
                     and f"DISPLAY=:{number}".encode() in environment):
-                os.kill(int(pid), signal.SIGKILL)
+                os.kill(pid, signal.SIGKILL)
 
     def test_no_bus_writes_nothing_of_kestrovas_and_changes_no_environment(self):
         program = recorder(os.path.join(self.display.root, "emulator"))
