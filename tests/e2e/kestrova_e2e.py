@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Drives Kestrova on a private Xvfb: real pointer and keyboard input through xdotool, window
-properties through xwininfo and xprop, screenshots through ImageMagick's import, close requests through e2e_tool."""
+properties through xwininfo and xprop, screenshots through ImageMagick's import, close requests
+and frames through e2e_tool."""
 
 import configparser
 import os
@@ -233,15 +234,7 @@ class Display:
 
     def frame(self, window):
         """The window manager's frame around the window (its top-level ancestor), or None."""
-        frame = None
-        while True:
-            fields = dict(line.strip().split(": ", 1) for line in
-                          self.x("xwininfo", "-children", "-id", str(window)).splitlines()
-                          if ": " in line and "window id" in line)
-            parent = int(fields["Parent window id"].split()[0], 16)
-            if parent == int(fields["Root window id"].split()[0], 16):
-                return frame
-            window = frame = parent
+        return int(self.x(TOOL, "frame", str(window)).strip() or 0) or None
 
     def frame_extents(self, window):
         """The window manager's frame around the window: left, right, top, bottom."""
