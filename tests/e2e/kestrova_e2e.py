@@ -49,6 +49,11 @@ def slot_settings_button_at(slot):
     return (108, 32 + 40 * (slot - 1))
 
 
+def slot_picture_area(slot):
+    """The part of slot k's picture that its ">>" leaves in view: x, y, width, height."""
+    return (1, 40 * (slot - 1) + 1, 95, 39)
+
+
 def wait_for(condition, what, timeout=TIMEOUT):
     """Polls condition until it gives a true value, which it returns; fails with `what`."""
     deadline = time.monotonic() + timeout
@@ -494,10 +499,11 @@ class Kestrova:
         """How far the picture slot k shows is from each picture file scaled into its frame.
 
         Only the part left of the ">>" button counts: the button lies in front of the picture."""
-        scale, top = self.scale, 40 * (slot - 1) + 1
-        shown = self.display.screenshot(self.toolbar).crop(scale, scale * top, scale * 95, scale * 39)
+        scale = self.scale
+        x, y, width, height = (scale * v for v in slot_picture_area(slot))
+        shown = self.display.screenshot(self.toolbar).crop(x, y, width, height)
         return {os.path.basename(p):
-                shown.distance(scaled_picture(p, scale * 119, scale * 39).crop(0, 0, scale * 95, scale * 39))
+                shown.distance(scaled_picture(p, scale * 119, scale * 39).crop(0, 0, width, height))
                 for p in pictures}
 
     # Settings window

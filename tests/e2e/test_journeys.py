@@ -9,7 +9,7 @@ import unittest
 
 from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display,
                           files_below, Kestrova, live_processes, processes, recorder,
-                          slot_settings_button_at, wait_for, write_program)
+                          slot_picture_area, slot_settings_button_at, wait_for, write_program)
 
 ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
 
@@ -67,7 +67,7 @@ class Journeys(unittest.TestCase):
         frame = shot.pixel(0, 0)
         for slot in range(1, 7):
             top = 40 * (slot - 1)
-            inside = shot.crop(1, top + 1, 95, 39)
+            inside = shot.crop(*slot_picture_area(slot))
             self.assertEqual(len(inside.colours()), 1, f"slot {slot} is not empty")
             self.assertNotEqual(inside.pixel(0, 0), frame, f"slot {slot} has no visible frame")
             edges = ([shot.pixel(x, top) for x in range(0, 96)] + [shot.pixel(x, top + 40) for x in range(0, 96)]
@@ -161,7 +161,7 @@ class Journeys(unittest.TestCase):
         k.click_picture(1)  # the path field kept its text
         wait_for(lambda: (program, k.folder, "") in k.started(), "the kept program to start")
         # No picture choice ran for slot 1.
-        inside = display.screenshot(k.toolbar).crop(1, 1, 95, 39)
+        inside = display.screenshot(k.toolbar).crop(*slot_picture_area(1))
         self.assertEqual(len(inside.colours()), 1, "closing through the frame set a picture")
 
     def test_closing_the_toolbar_or_terminating_ends_with_status_0(self):
