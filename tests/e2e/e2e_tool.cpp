@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What the end-to-end tests cannot do with the X utilities: ask a window to close the way a
-// close box does, and give a picture as Qt scales it, as raw pixels to compare a screenshot with.
+// What the end-to-end tests cannot do with the X utilities, or only with one run a tree level:
+// ask a window to close the way a close box does, find the window manager's frame around a
+// window, and give a picture as Qt scales it, as raw pixels to compare a screenshot with.
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -15,15 +16,24 @@
 
 namespace {
 
-// WM_DELETE_WINDOW, as a window manager sends it when its close box is pressed. With "--wm"
-// the request goes to the window manager (_NET_CLOSE_WINDOW), which then closes the window.
-int closeWindow(xcb_window_t window, bool throughWindowManager)
+xcb_connection_t *connectToServer()
 {
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         std::fprintf(stderr, "e2e_tool: cannot connect to the X server\n");
-        return 2;
+        xcb_disconnect(connection);
+        return nullptr;
     }
+    return connection;
+}
+
+// WM_DELETE_WINDOW, as a window manager sends it when its close box is pressed. With "--wm"
+// the request goes to the window manager (_NET_CLOSE_WINDOW), which then closes the window.
+int closeWindow(xcb_window_t window, bool throughWindowManager)
+{
+    xcb_connection_t *connection = connectToServer();
+    if (!connection)
+        return 2;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 
     xcb_client_message_event_t event = {};
@@ -52,6 +62,35 @@ int closeWindow(xcb_window_t window, bool throughWindowManager)
     return ok ? 0 : 1;
 }
 
+// The window's top-level ancestor, the window manager's frame, on standard output; nothing for a
+// window that is a child of the root itself.
+int frame(xcb_window_t window)
+{
+    xcb_connection_t *connection = connectToServer();
+    if (!connection)
+        return 2;
+    xcb_window_t frame = XCB_WINDOW_NONE;
+    for (;;) {
+        xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree) {
+            std::fprintf(stderr, "e2e_tool: no window 0x%x\n", unsigned(window));
+            xcb_disconnect(connection);
+            return 1;
+        }
+        const bool topLevel = tree->parent == tree->root;
+        window = tree->parent;
+        std::free(tree);
+        if (topLevel)
+            break;
+        frame = window;
+    }
+    if (frame != XCB_WINDOW_NONE)
+        std::printf("%u\n", unsigned(frame));
+    xcb_disconnect(connection);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 // The picture scaled smoothly to width x height, as binary PPM on standard output.
 int scaled(const char *file, int width, int height)
 {
@@ -72,7 +111,8 @@ int scaled(const char *file, int width, int height)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: e2e_tool close [--wm] WINDOW | scaled PICTURE WIDTH HEIGHT\n");
+    std::fprintf(stderr, "usage: e2e_tool close [--wm] WINDOW | frame WINDOW\n"
+                         "       e2e_tool scaled PICTURE WIDTH HEIGHT\n");
     return 2;
 }
 
@@ -84,6 +124,8 @@ int main(int argc, char *argv[])
         const bool wm = argc == 4 && std::strcmp(argv[2], "--wm") == 0;
         return closeWindow(xcb_window_t(std::strtoul(argv[argc - 1], nullptr, 0)), wm);
     }
+    if (argc == 3 && std::strcmp(argv[1], "frame") == 0)
+        return frame(xcb_window_t(std::strtoul(argv[2], nullptr, 0)));
     if (argc == 5 && std::strcmp(argv[1], "scaled") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Drives Kestrova on a private Xvfb: real pointer and keyboard input through xdotool, window
-properties through xwininfo and xprop, screenshots through ImageMagick's import, close requests through e2e_tool."""
+properties through xwininfo and xprop, screenshots through ImageMagick's import, close requests
+and frames through e2e_tool."""
 
 import configparser
 import os
@@ -31,6 +32,26 @@ SETTINGS_AREAS = {
     6: (640, 298, 154, 80),
 }
 TOOLBAR_AREA = (668, 30, 121, 241)
+
+# Points to click, in layout pixels from the window's top-left corner (Kestrova.click scales them).
+BROWSE_BUTTON_AT = (140, 12)  # the settings window's ">>", which opens "Find File..."
+NAME_FIELD_AT = (76, 36)  # the settings window's emulator name field
+OK_BUTTON_AT = (76, 68)  # the settings window's "&OK"
+
+
+def slot_picture_at(slot):
+    """Slot k's picture on the toolbar, left of its ">>": the point that starts its program."""
+    return (40, 20 + 40 * (slot - 1))
+
+
+def slot_settings_button_at(slot):
+    """Slot k's ">>" on the toolbar, which opens its settings window."""
+    return (108, 32 + 40 * (slot - 1))
+
+
+def slot_picture_area(slot):
+    """The part of slot k's picture that its ">>" leaves in view: x, y, width, height."""
+    return (1, 40 * (slot - 1) + 1, 95, 39)
 
 
 def wait_for(condition, what, timeout=TIMEOUT):
@@ -158,6 +179,7 @@ class Display:
                  f"{name} to manage the screen", timeout=30)
 
     def env(self, **extra):
+        """The environment a program gets in this session, with extra on top (None removes one)."""
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": self.name,
@@ -182,6 +204,7 @@ class Display:
         return done.stdout
 
     def stop(self):
+        """Kills what this display started, last started first, and removes its folders."""
         for process in reversed(self.processes):
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGKILL)
@@ -192,6 +215,7 @@ class Display:
     # Windows
 
     def visible_windows(self, pid, name):
+        """The viewable windows of process pid whose whole title matches the pattern name."""
         found = self.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name",
                        f"^{name}$", check=False)
         return [int(w) for w in found.split()]
@@ -205,24 +229,17 @@ class Display:
         return area, fields["Map State"]
 
     def is_mapped(self, window):
-        """False for a window that is hidden or gone (Qt may destroy a closed dialog's window)."""
+        """Whether the window is shown: not if hidden or gone (Qt may destroy a closed dialog's)."""
         info = self.x("xwininfo", "-id", str(window), check=False)
         return "Map State: IsViewable" in info
 
     def properties(self, window):
+        """The window's X properties, as xprop lists them."""
         return self.x("xprop", "-id", str(window))
 
     def frame(self, window):
         """The window manager's frame around the window (its top-level ancestor), or None."""
-        frame = None
-        while True:
-            fields = dict(line.strip().split(": ", 1) for line in
-                          self.x("xwininfo", "-children", "-id", str(window)).splitlines()
-                          if ": " in line and "window id" in line)
-            parent = int(fields["Parent window id"].split()[0], 16)
-            if parent == int(fields["Root window id"].split()[0], 16):
-                return frame
-            window = frame = parent
+        return int(self.x(TOOL, "frame", str(window)).strip() or 0) or None
 
     def frame_extents(self, window):
         """The window manager's frame around the window: left, right, top, bottom."""
@@ -236,16 +253,19 @@ class Display:
         return int(self.x("xdotool", "getwindowfocus", check=False).strip() or 0)
 
     def close(self, window, through_window_manager=False):
+        """Asks the window to close as its close box does, or asks the window manager to."""
         self.x(TOOL, "close", *(["--wm"] if through_window_manager else []), str(window))
 
     # Input
 
     def click(self, window, x, y, repeat=1):
+        """Clicks the left button repeat times at x, y of the window, in device pixels."""
         self.x("xdotool", "mousemove", "--window", str(window), str(x), str(y),
                "click", "--repeat", str(repeat), "--delay", "80", "1")
 
     def type_into(self, window, text, enter=False, field=None, focus=True):
         """Types text over the focused field's text, or over the field at point `field`.
+
         focus=False types to whichever window the window manager gave the focus."""
         # Without a window manager nothing gives the window the keyboard focus.
         if focus:
@@ -259,6 +279,7 @@ class Display:
 
     def accept_path(self, dialog, path, focus=True):
         """Types path into the file dialog and presses Enter at once, as a quick typist does.
+
         Qt's file dialog, while it is still reading folders, can lose such a path and the Enter
         after it (seen in the slow sanitizer build: the field then held the file name alone and
         the dialog stayed open); as a user would, this then types the path once more."""
@@ -419,17 +440,21 @@ class Kestrova:
         self._settings = {}
 
     def click(self, window, x, y, repeat=1):
+        """Clicks at x, y of the window in layout pixels, scaled to device pixels for this run."""
         self.display.click(window, self.scale * x, self.scale * y, repeat)
 
     def window(self, title):
+        """Waits for a viewable window of this run's whose title matches title; gives the first."""
         return wait_for(lambda: self.display.visible_windows(self.process.pid, title)[:1],
                         f'window "{title}" to appear')[0]
 
     def other_window(self, title, besides):
+        """Waits for a window as window() does, but one not in besides; gives it."""
         return wait_for(lambda: [w for w in self.display.visible_windows(self.process.pid, title)
                                  if w not in besides][:1], f'another window "{title}"')[0]
 
     def stderr(self):
+        """What Kestrova has written to its standard error so far."""
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return f.read()
 
@@ -452,6 +477,7 @@ class Kestrova:
             return [tuple(line.rstrip("\n").split(" ", 1)) for line in f]
 
     def stop(self):
+        """Kills Kestrova if it still runs, and waits for its end."""
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
@@ -459,43 +485,49 @@ class Kestrova:
     # Toolbar
 
     def open_settings(self, slot):
-        self.click(self.toolbar, 108, 32 + 40 * (slot - 1))
+        """Clicks slot k's ">>" on the toolbar and waits for its settings window, which it gives."""
+        self.click(self.toolbar, *slot_settings_button_at(slot))
         window = self.window(f"Settings \\(No. {slot}\\)")
         self._settings[slot] = window
         return window
 
     def click_picture(self, slot, repeat=1):
-        self.click(self.toolbar, 40, 20 + 40 * (slot - 1), repeat)
+        """Clicks slot k's picture on the toolbar, repeat times, as a user starts its program."""
+        self.click(self.toolbar, *slot_picture_at(slot), repeat)
 
     def picture_distances(self, slot, pictures):
         """How far the picture slot k shows is from each picture file scaled into its frame.
 
         Only the part left of the ">>" button counts: the button lies in front of the picture."""
-        scale, top = self.scale, 40 * (slot - 1) + 1
-        shown = self.display.screenshot(self.toolbar).crop(scale, scale * top, scale * 95, scale * 39)
+        scale = self.scale
+        x, y, width, height = (scale * v for v in slot_picture_area(slot))
+        shown = self.display.screenshot(self.toolbar).crop(x, y, width, height)
         return {os.path.basename(p):
-                shown.distance(scaled_picture(p, scale * 119, scale * 39).crop(0, 0, scale * 95, scale * 39))
+                shown.distance(scaled_picture(p, scale * 119, scale * 39).crop(0, 0, width, height))
                 for p in pictures}
 
     # Settings window
 
     def browse(self, settings):
+        """Clicks the settings window's ">>" and waits for a new "Find File..." dialog; gives it."""
         besides = set(self.display.visible_windows(self.process.pid, "Find File\\.\\.\\."))
-        self.click(settings, 140, 12)
+        self.click(settings, *BROWSE_BUTTON_AT)
         return self.other_window("Find File\\.\\.\\.", besides)
 
     def choose(self, slot, program, name):
+        """In slot k's open settings window, picks program through "Find File..." and types name."""
         settings = self._settings[slot]
         dialog = self.browse(settings)
         # Enter at once, as a quick typist does: the file name's completion list, which opens
         # when the folder has been read, must not outlive the dialog and take the typing below.
         self.display.accept_path(dialog, program)
-        self.display.type_into(settings, name, field=(self.scale * 76, self.scale * 36))
+        self.display.type_into(settings, name, field=tuple(self.scale * v for v in NAME_FIELD_AT))
 
     def confirm(self, slot):
+        """Clicks "&OK" in slot k's settings window and waits until it is gone, frame and all."""
         settings = self._settings[slot]
         frame = self.display.frame(settings)
-        self.click(settings, 76, 68)
+        self.click(settings, *OK_BUTTON_AT)
         # Gone from the screen, frame and all: the window manager takes the frame down after
         # Kestrova hides the window (mutter 48 some 100 ms later on a busy machine), and until
         # then the frame takes the clicks on what it covers (slot 6's ">>" under its title bar).
@@ -504,24 +536,30 @@ class Kestrova:
                  f"settings window {slot} to hide")
 
     def set_up(self, slot, program, name):
-        """Gives the slot its program and emulator name as a user does: ">>", "Find File...",
-        the name, "OK"."""
+        """Gives slot k a program and emulator name as a user does: ">>", "Find File...", "&OK"."""
         self.open_settings(slot)
         self.choose(slot, program, name)
         self.confirm(slot)
 
 
-def live_processes(path):
-    """Processes whose command line names path."""
-    found = []
+def processes(*files):
+    """Each process's id with the NUL-separated entries of the named /proc files ("cmdline",
+    "environ"), in that order; a process that ends meanwhile or keeps one of them closed is left
+    out. Only the named files are read: another user's environ is closed, its cmdline is not."""
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if path.encode() in f.read().split(b"\0"):
-                    found.append(int(pid))
+            entries = []
+            for name in files:
+                with open(f"/proc/{pid}/{name}", "rb") as f:
+                    entries.append(f.read().split(b"\0"))
         except OSError:
-            pass
-    return found
+            continue
+        yield (int(pid), *entries)
+
+
+def live_processes(path):
+    """Processes whose command line names path."""
+    return [pid for pid, command in processes("cmdline") if path.encode() in command]
 
 
 # An installed Kestrova, below a prefix such as /usr

@@ -11,8 +11,8 @@ import unittest
 
 from gi.repository import Gio, GLib
 
-from kestrova_e2e import (INITIAL_PATH, TIMEOUT, Display, Kestrova, live_processes, recorder,
-                          wait_for)
+from kestrova_e2e import (INITIAL_PATH, TIMEOUT, Display, Kestrova, live_processes, processes,
+                          recorder, wait_for)
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 REGISTRY = "/usr/libexec/at-spi2-registryd"
@@ -94,15 +94,7 @@ class AccessibleSession(Display):
     def session_processes(self):
         """Processes still running in this session: all it started carry its runtime folder."""
         mark = f"XDG_RUNTIME_DIR={self.runtime}".encode()
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/environ", "rb") as f:
-                    if mark in f.read().split(b"\0"):
-                        found.append(int(pid))
-            except OSError:
-                pass
-        return found
+        return [pid for pid, environment in processes("environ") if mark in environment]
 
 
 def setUpModule():

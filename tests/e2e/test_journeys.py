@@ -8,8 +8,8 @@ import signal
 import unittest
 
 from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display,
-                          files_below, Kestrova, live_processes, recorder, wait_for,
-                          write_program)
+                          files_below, Kestrova, live_processes, processes, recorder,
+                          slot_picture_area, slot_settings_button_at, wait_for, write_program)
 
 ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
 
@@ -67,7 +67,7 @@ class Journeys(unittest.TestCase):
         frame = shot.pixel(0, 0)
         for slot in range(1, 7):
             top = 40 * (slot - 1)
-            inside = shot.crop(1, top + 1, 95, 39)
+            inside = shot.crop(*slot_picture_area(slot))
             self.assertEqual(len(inside.colours()), 1, f"slot {slot} is not empty")
             self.assertNotEqual(inside.pixel(0, 0), frame, f"slot {slot} has no visible frame")
             edges = ([shot.pixel(x, top) for x in range(0, 96)] + [shot.pixel(x, top + 40) for x in range(0, 96)]
@@ -94,7 +94,7 @@ class Journeys(unittest.TestCase):
                 # The button lock: no other ">>" opens a window until "&OK". The dialog that
                 # opens afterwards proves that Kestrova handled these clicks.
                 for other in (slot, slot % 6 + 1):
-                    display.click(k.toolbar, 108, 32 + 40 * (other - 1))
+                    k.click(k.toolbar, *slot_settings_button_at(other))
                 program = recorder(os.path.join(self.programs, f"emulator {slot}"))
                 k.choose(slot, program, name)
                 self.assertEqual(display.visible_windows(k.process.pid, "Settings.*"), [settings],
@@ -161,7 +161,7 @@ class Journeys(unittest.TestCase):
         k.click_picture(1)  # the path field kept its text
         wait_for(lambda: (program, k.folder, "") in k.started(), "the kept program to start")
         # No picture choice ran for slot 1.
-        inside = display.screenshot(k.toolbar).crop(1, 1, 95, 39)
+        inside = display.screenshot(k.toolbar).crop(*slot_picture_area(1))
         self.assertEqual(len(inside.colours()), 1, "closing through the frame set a picture")
 
     def test_closing_the_toolbar_or_terminating_ends_with_status_0(self):
@@ -239,17 +239,10 @@ class BareXSession(unittest.TestCase):
     def end_autolaunched_bus(self):
         # dbus-launch ends its bus when the X server goes; the test does not wait for that.
         number = self.display.name.lstrip(":")
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/environ", "rb") as f:
-                    environment = f.read().split(b"\0")
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    command = f.read().split(b"\0")
-            except OSError:
-                continue
+        for pid, environment, command in processes("environ", "cmdline"):
             if (os.path.basename(command[0]) in (b"dbus-launch", b"dbus-daemon")
                     and f"DISPLAY=:{number}".encode() in environment):
-                os.kill(int(pid), signal.SIGKILL)
+                os.kill(pid, signal.SIGKILL)
 
     def test_no_bus_writes_nothing_of_kestrovas_and_changes_no_environment(self):
         program = recorder(os.path.join(self.display.root, "emulator"))
