@@ -36,12 +36,9 @@ QString tr(const char *text)
 ProgramCommand ProgramCommand::resolve(const QString &programPath,
                                        const std::function<QString()> &findWine)
 {
-    // A file name cannot hold a NUL; the system would silently cut the name short at it.
-    if (programPath.isEmpty() || programPath.contains(QChar(u'\0')))
-        return refused(QString::fromLocal8Bit(std::strerror(ENOENT)));
-
     const QFileInfo file(programPath);
-    if (!file.exists())
+    // A file name cannot hold a NUL; the system would silently cut the name short at it.
+    if (programPath.isEmpty() || programPath.contains(QChar(u'\0')) || !file.exists())
         return refused(QString::fromLocal8Bit(std::strerror(ENOENT)));
     if (file.isDir())
         return refused(tr("It is a folder, not a program"));
