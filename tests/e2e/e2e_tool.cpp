@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the end-to-end tests cannot do with the X utilities, or only with one run a tree level:
 // ask a window to close the way a close box does, find the window manager's frame around a
-// window, and give a picture as Qt scales it, as raw pixels to compare a screenshot with.
+// window, tell which top-level window is under the pointer, and give a picture as Qt scales
+// it, as raw pixels to compare a screenshot with.
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -91,6 +92,23 @@ int frame(xcb_window_t window)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// The top-level window under the pointer (a frame, where the window manager makes them) on
+// standard output; 0 for none.
+int underPointer()
+{
+    xcb_connection_t *connection = connectToServer();
+    if (!connection)
+        return 2;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_pointer_reply_t *pointer =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+    if (pointer)
+        std::printf("%u\n", unsigned(pointer->child));
+    std::free(pointer);
+    xcb_disconnect(connection);
+    return pointer && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 // The picture scaled smoothly to width x height, as binary PPM on standard output.
 int scaled(const char *file, int width, int height)
 {
@@ -111,7 +129,7 @@ int scaled(const char *file, int width, int height)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: e2e_tool close [--wm] WINDOW | frame WINDOW\n"
+    std::fprintf(stderr, "usage: e2e_tool close [--wm] WINDOW | frame WINDOW | under-pointer\n"
                          "       e2e_tool scaled PICTURE WIDTH HEIGHT\n");
     return 2;
 }
@@ -126,6 +144,8 @@ int main(int argc, char *argv[])
     }
     if (argc == 3 && std::strcmp(argv[1], "frame") == 0)
         return frame(xcb_window_t(std::strtoul(argv[2], nullptr, 0)));
+    if (argc == 2 && std::strcmp(argv[1], "under-pointer") == 0)
+        return underPointer();
     if (argc == 5 && std::strcmp(argv[1], "scaled") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);

@@ -259,9 +259,23 @@ class Display:
     # Input
 
     def click(self, window, x, y, repeat=1):
-        """Clicks the left button repeat times at x, y of the window, in device pixels."""
-        self.x("xdotool", "mousemove", "--window", str(window), str(x), str(y),
-               "click", "--repeat", str(repeat), "--delay", "80", "1")
+        """Clicks the left button repeat times at x, y of the window, in device pixels, once the
+        window shows there, as a user clicks what they see."""
+        self.x("xdotool", "mousemove", "--window", str(window), str(x), str(y))
+        # A window manager can leave a window just closed, or its frame, on the screen for a
+        # moment; a click on it would be lost.
+        top = self.frame(window) or window
+        try:
+            wait_for(lambda: self.under_pointer() == top, "the window", timeout=5)
+        except AssertionError:
+            raise AssertionError(f"window {window:#x} does not show at {x}, {y}: top-level window "
+                                 f"{self.under_pointer():#x} does, not {top:#x}") from None
+        self.x("xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1")
+
+    def under_pointer(self):
+        """The top-level window under the pointer (a frame, where the window manager makes them);
+        0 for none."""
+        return int(self.x(TOOL, "under-pointer"))
 
     def type_into(self, window, text, enter=False, field=None, focus=True):
         """Types text over the focused field's text, or over the field at point `field`.
@@ -445,13 +459,33 @@ class Kestrova:
 
     def window(self, title):
         """Waits for a viewable window of this run's whose title matches title; gives the first."""
-        return wait_for(lambda: self.display.visible_windows(self.process.pid, title)[:1],
-                        f'window "{title}" to appear')[0]
+        return self.other_window(title, besides=())
 
     def other_window(self, title, besides):
         """Waits for a window as window() does, but one not in besides; gives it."""
-        return wait_for(lambda: [w for w in self.display.visible_windows(self.process.pid, title)
-                                 if w not in besides][:1], f'another window "{title}"')[0]
+        def found():
+            return [w for w in self.display.visible_windows(self.process.pid, title)
+                    if w not in besides][:1]
+        try:
+            return wait_for(found, f'window "{title}"')[0]
+        except AssertionError as timeout:
+            raise AssertionError(f"{timeout}\n{self.describe()}") from None
+
+    def describe(self):
+        """What a failed wait leaves to go on: this run's windows, the pointer, the end of
+        Kestrova's standard error."""
+        windows = self.display.x("xdotool", "search", "--all", "--pid", str(self.process.pid),
+                                 "--name", ".", check=False).split()
+        lines = [f"window {int(w):#x}: "
+                 f"{self.display.x('xdotool', 'getwindowname', w, check=False).strip()!r}, "
+                 f"{'viewable' if self.display.is_mapped(int(w)) else 'not viewable'}"
+                 for w in windows]
+        pointer = self.display.x("xdotool", "getmouselocation", check=False).strip()
+        lines.append(f"pointer: {pointer}")
+        lines.append(f"focus: {self.display.focused_window():#x}")
+        state = "running" if self.process.poll() is None else f"ended ({self.process.returncode})"
+        lines.append(f"Kestrova {state}; its standard error ends:\n{self.stderr()[-1500:]}")
+        return "\n".join(lines)
 
     def stderr(self):
         """What Kestrova has written to its standard error so far."""

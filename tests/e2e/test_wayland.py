@@ -75,6 +75,11 @@ TITLE = re.compile(rf'(xdg_toplevel{OBJECT})\.set_title\("(.*)"\)')
 ON_OUTPUT = re.compile(rf"\]\s+(?:\{{[^}}]*\}}\s+)?(wl_surface{OBJECT})\.enter\(wl_output{OBJECT}\)")
 
 
+# Qt's own, as it ends: the compositor's leave for a text field's surface can come after Qt has
+# destroyed that surface.
+QT_TEARDOWN_NOISE = re.compile(r"^qt\.qpa\.wayland\.textinput: .*Got leave event for surface 0x0 ")
+
+
 def shown_natively(trace, title):
     """Whether the trace shows a toplevel window with this title whose surface the compositor
     put on an output."""
@@ -113,7 +118,8 @@ class NativeWayland(unittest.TestCase):
                 k.process.terminate()
                 self.assertEqual(k.process.wait(timeout=15), 0,
                                  f"Kestrova's end was no clean one:\n{k.stderr()[-3000:]}")
-                told = [line for line in k.stderr().splitlines() if not line.startswith("[")]
+                told = [line for line in k.stderr().splitlines()
+                        if not line.startswith("[") and not QT_TEARDOWN_NOISE.search(line)]
                 self.assertEqual(told, [])
 
 
