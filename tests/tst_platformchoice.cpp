@@ -27,34 +27,38 @@ void TestPlatformChoice::commandLineForQt_data()
     const QList<QByteArray> program{"kestrova"};
     const QList<QByteArray> xcbFirst{"kestrova", "-platform", "xcb;wayland"};
 
-    QTest::newRow("X server") << program << Environment{{}, ":0"} << xcbFirst;
+    QTest::newRow("X server") << program << Environment{.display = ":0"} << xcbFirst;
     QTest::newRow("X server, Qt options after the choice")
-        << QList<QByteArray>{"kestrova", "-style", "fusion", "-reverse"} << Environment{{}, ":1"}
+        << QList<QByteArray>{"kestrova", "-style", "fusion", "-reverse"}
+        << Environment{.display = ":1"}
         << xcbFirst + QList<QByteArray>{"-style", "fusion", "-reverse"};
-    QTest::newRow("no X server") << program << Environment{{}, {}} << program;
+    QTest::newRow("no X server") << program << Environment{} << program;
     QTest::newRow("Wayland session with its X server")
-        << program << Environment{{}, ":0", "wayland-0", true} << xcbFirst;
+        << program << Environment{.display = ":0", .waylandDisplay = "wayland-0"} << xcbFirst;
     QTest::newRow("Wayland session whose X server is gone")
-        << program << Environment{{}, ":0", "wayland-0", false}
+        << program
+        << Environment{.display = ":0", .waylandDisplay = "wayland-0", .xServerAnswers = false}
         << QList<QByteArray>{"kestrova", "-platform", "wayland"};
     // Qt reads an empty QT_QPA_PLATFORM as none.
-    QTest::newRow("empty QT_QPA_PLATFORM") << program << Environment{"", ":0"} << xcbFirst;
-    QTest::newRow("user's QT_QPA_PLATFORM") << program << Environment{"wayland", ":0"} << program;
+    QTest::newRow("empty QT_QPA_PLATFORM")
+        << program << Environment{.qpaPlatform = "", .display = ":0"} << xcbFirst;
+    QTest::newRow("user's QT_QPA_PLATFORM")
+        << program << Environment{.qpaPlatform = "wayland", .display = ":0"} << program;
     QTest::newRow("user's QT_QPA_PLATFORM with arguments")
-        << program << Environment{"xcb:nomitshm", ":0"} << program;
+        << program << Environment{.qpaPlatform = "xcb:nomitshm", .display = ":0"} << program;
     QTest::newRow("user's -platform")
         << QList<QByteArray>{"kestrova", "-style", "fusion", "-platform", "wayland"}
-        << Environment{{}, ":0"}
+        << Environment{.display = ":0"}
         << QList<QByteArray>{"kestrova", "-style", "fusion", "-platform", "wayland"};
     QTest::newRow("user's --platform")
-        << QList<QByteArray>{"kestrova", "--platform", "offscreen"} << Environment{{}, ":0"}
+        << QList<QByteArray>{"kestrova", "--platform", "offscreen"} << Environment{.display = ":0"}
         << QList<QByteArray>{"kestrova", "--platform", "offscreen"};
     // Qt takes a program's own argument for its option only with the dash.
     QTest::newRow("an argument named platform")
-        << QList<QByteArray>{"kestrova", "platform"} << Environment{{}, ":0"}
+        << QList<QByteArray>{"kestrova", "platform"} << Environment{.display = ":0"}
         << QList<QByteArray>{"kestrova", "-platform", "xcb;wayland", "platform"};
     QTest::newRow("no program name")
-        << QList<QByteArray>{} << Environment{{}, ":0"} << QList<QByteArray>{};
+        << QList<QByteArray>{} << Environment{.display = ":0"} << QList<QByteArray>{};
 }
 
 void TestPlatformChoice::commandLineForQt()

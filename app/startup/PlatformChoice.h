@@ -18,10 +18,10 @@ public:
     // What the choice reads from the environment, and in a Wayland session from the X server.
     struct Environment
     {
-        QByteArray qpaPlatform;     // QT_QPA_PLATFORM
-        QByteArray display;         // DISPLAY
-        QByteArray waylandDisplay;  // WAYLAND_DISPLAY
-        bool xServerAnswers = true; // asked only where Wayland is the other choice
+        QByteArray qpaPlatform{};    // QT_QPA_PLATFORM
+        QByteArray display{};        // DISPLAY
+        QByteArray waylandDisplay{}; // WAYLAND_DISPLAY
+        bool xServerAnswers = true;  // asked only where Wayland is the other choice
 
         static Environment ofThisProcess();
     };

@@ -32,6 +32,9 @@ SETTINGS_AREAS = {
     6: (640, 298, 154, 80),
 }
 TOOLBAR_AREA = (668, 30, 121, 241)
+PICTURE_SIZE = (119, 39)  # the frame each slot's picture is scaled into, in layout pixels
+# The program dialog's title, as a pattern for Kestrova.window.
+FILE_DIALOG = "Find File\\.\\.\\."
 
 # Points to click, in layout pixels from the window's top-left corner (Kestrova.click scales them).
 BROWSE_BUTTON_AT = (140, 12)  # the settings window's ">>", which opens "Find File..."
@@ -536,17 +539,19 @@ class Kestrova:
         scale = self.scale
         x, y, width, height = (scale * v for v in slot_picture_area(slot))
         shown = self.display.screenshot(self.toolbar).crop(x, y, width, height)
+        frame_width, frame_height = (scale * v for v in PICTURE_SIZE)
         return {os.path.basename(p):
-                shown.distance(scaled_picture(p, scale * 119, scale * 39).crop(0, 0, width, height))
+                shown.distance(scaled_picture(p, frame_width, frame_height)
+                               .crop(0, 0, width, height))
                 for p in pictures}
 
     # Settings window
 
     def browse(self, settings):
         """Clicks the settings window's ">>" and waits for a new "Find File..." dialog; gives it."""
-        besides = set(self.display.visible_windows(self.process.pid, "Find File\\.\\.\\."))
+        besides = set(self.display.visible_windows(self.process.pid, FILE_DIALOG))
         self.click(settings, *BROWSE_BUTTON_AT)
-        return self.other_window("Find File\\.\\.\\.", besides)
+        return self.other_window(FILE_DIALOG, besides)
 
     def choose(self, slot, program, name):
         """In slot k's open settings window, picks program through "Find File..." and types name."""

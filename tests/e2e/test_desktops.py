@@ -7,8 +7,8 @@ import os
 import signal
 import unittest
 
-from kestrova_e2e import (INITIAL_PATH, SETTINGS_AREAS, TOOLBAR_AREA, Display, Kestrova,
-                          live_processes, wait_for)
+from kestrova_e2e import (FILE_DIALOG, INITIAL_PATH, SETTINGS_AREAS, TOOLBAR_AREA, Display,
+                          Kestrova, live_processes, wait_for)
 
 PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
 
@@ -79,7 +79,7 @@ class Journey:
         self.assertPlaced(settings, SETTINGS_AREAS[1], "settings window 1")
         self.assertFocused(settings, "settings window 1 at its first show")
         self.key("Tab", "space")
-        dialog = k.other_window("Find File\\.\\.\\.", set())
+        dialog = k.window(FILE_DIALOG)
         self.assertFocused(dialog, "the file dialog")
         display.accept_path(dialog, PROBE, focus=False)
         self.assertFocused(settings, "settings window 1 after the dialog closed")

@@ -5,8 +5,8 @@ is scaled to device pixels, not blown up from its 119 x 39 layout size."""
 import os
 import unittest
 
-from kestrova_e2e import (PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display, Kestrova, recorder,
-                          scaled_picture, slot_picture_area, wait_for)
+from kestrova_e2e import (PICTURE_SIZE, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display, Kestrova,
+                          recorder, scaled_picture, slot_picture_area, wait_for)
 
 
 class HiDpi(unittest.TestCase):
@@ -31,7 +31,7 @@ class HiDpi(unittest.TestCase):
             sharp = lambda: k.picture_distances(slot, [picture])["cheet!.ico"] < 4
             wait_for(sharp, f"slot {slot} to show the picture at device resolution")
             # The same picture blown up from the layout size is measurably different.
-            blurred = scaled_picture(picture, 119, 39).scaled_twice()
+            blurred = scaled_picture(picture, *PICTURE_SIZE).scaled_twice()
             area = doubled(slot_picture_area(slot))
             shown = display.screenshot(k.toolbar).crop(*area)
             self.assertGreater(shown.distance(blurred.crop(0, 0, *area[2:])), 4,

@@ -48,7 +48,8 @@ class Journeys(unittest.TestCase):
             return best == picture and distances[best] < 4 and distances
         distances = wait_for(closest, f"slot {slot} to show {picture}")
         others = [d for name, d in distances.items() if name != picture]
-        self.assertGreater(min(others), 15, f"the pictures are too alike to tell apart: {distances}")
+        self.assertGreater(min(others), 15,
+                           f"the pictures are too alike to tell apart: {distances}")
 
     def test_toolbar_appears_with_six_empty_framed_slots(self):
         area, state = display.geometry(self.kestrova.toolbar)
@@ -70,7 +71,8 @@ class Journeys(unittest.TestCase):
             inside = shot.crop(*slot_picture_area(slot))
             self.assertEqual(len(inside.colours()), 1, f"slot {slot} is not empty")
             self.assertNotEqual(inside.pixel(0, 0), frame, f"slot {slot} has no visible frame")
-            edges = ([shot.pixel(x, top) for x in range(0, 96)] + [shot.pixel(x, top + 40) for x in range(0, 96)]
+            edges = ([shot.pixel(x, top) for x in range(0, 96)]
+                     + [shot.pixel(x, top + 40) for x in range(0, 96)]
                      + [shot.pixel(0, y) for y in range(top, top + 41)]
                      + [shot.pixel(120, y) for y in range(top, top + 24)])
             self.assertEqual(set(edges), {frame}, f"slot {slot}'s frame is broken")

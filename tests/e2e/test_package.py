@@ -145,8 +145,8 @@ class Package(unittest.TestCase):
         component = ElementTree.parse(metainfo).getroot()
         self.assertEqual(component.findtext("id"), APP_ID)
         launchable = component.find("launchable[@type='desktop-id']").text
-        self.assertTrue(os.path.isfile(os.path.join(self.root, "usr/share/applications", launchable)),
-                        f"the launchable {launchable} is not in the package")
+        entry = os.path.join(self.root, "usr/share/applications", launchable)
+        self.assertTrue(os.path.isfile(entry), f"the launchable {launchable} is not in the package")
         self.assertEqual([r.get("version") for r in component.iterfind("releases/release")],
                          [self.upstream])
         for element in ("summary", "description", "screenshots/screenshot/image",

@@ -72,7 +72,8 @@ OBJECT = r"[@#]\d+"
 XDG_SURFACE = re.compile(rf"get_xdg_surface\(new id (xdg_surface{OBJECT}), (wl_surface{OBJECT})\)")
 TOPLEVEL = re.compile(rf"(xdg_surface{OBJECT})\.get_toplevel\(new id (xdg_toplevel{OBJECT})\)")
 TITLE = re.compile(rf'(xdg_toplevel{OBJECT})\.set_title\("(.*)"\)')
-ON_OUTPUT = re.compile(rf"\]\s+(?:\{{[^}}]*\}}\s+)?(wl_surface{OBJECT})\.enter\(wl_output{OBJECT}\)")
+ON_OUTPUT = re.compile(
+    rf"\]\s+(?:\{{[^}}]*\}}\s+)?(wl_surface{OBJECT})\.enter\(wl_output{OBJECT}\)")
 
 
 # Qt's own, as it ends: the compositor's leave for a text field's surface can come after Qt has
