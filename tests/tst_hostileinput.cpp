@@ -2,6 +2,7 @@
 #include "support/ChildProcesses.h"
 #include "support/RecordingServices.h"
 #include "support/ScratchFile.h"
+#include "support/ShippedPictures.h"
 #include "support/TestMain.h"
 #include "support/TopLevel.h"
 
@@ -28,12 +29,6 @@ namespace {
 
 const auto readable = QFile::ReadOwner | QFile::WriteOwner;
 const auto executable = readable | QFile::ExeOwner;
-
-QByteArray shippedPicture(const QString &file)
-{
-    QFile picture(qEnvironmentVariable("KESTROVA_PICTURE_DIR") + QLatin1Char('/') + file);
-    return picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
-}
 
 QByteArray bmpHeader(qint32 width, qint32 height, quint16 bitsPerPixel, quint32 fileSize)
 {
@@ -179,7 +174,7 @@ void TestHostileInput::hostilePictureFiles()
     const QString generic = QString(PictureTable::genericFile);
     const QString pec = QString(PictureTable::entries.back().file);
     for (const QString &file : {generic, pec})
-        writeFile(folder + u'/' + file, shippedPicture(file));
+        writeFile(folder + u'/' + file, readFile(shippedPicture(file)));
     const QString hostile = folder + u'/' + (genericFails ? generic : pec);
     QVERIFY(QFile::remove(hostile));
     const QByteArray path = QFile::encodeName(hostile);
@@ -208,7 +203,7 @@ void TestHostileInput::hostilePictureFiles()
     } else if (kind == QLatin1String("link to /dev/zero")) {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), hostile));
     } else if (kind == QLatin1String("unreadable")) {
-        writeFile(hostile, shippedPicture(genericFails ? generic : pec), {});
+        writeFile(hostile, readFile(shippedPicture(genericFails ? generic : pec)), {});
     }
 
     RecordingServices recording;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/RecordingServices.h"
+#include "support/ScratchFile.h"
+#include "support/ShippedPictures.h"
 #include "support/TestMain.h"
 
 #include "app/system/PictureFileLoader.h"
@@ -15,24 +17,6 @@
 #include <QtEndian>
 
 namespace {
-
-QString shipped(const QString &file)
-{
-    return qEnvironmentVariable("KESTROVA_PICTURE_DIR") + QLatin1Char('/') + file;
-}
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
 
 QStringList shippedFiles()
 {
@@ -70,16 +54,16 @@ void TestPictureFileLoader::shippedPicturesLoad()
 {
     QFETCH(QString, file);
     PictureFileLoader loader;
-    const LoadedPicture picture = loader.load(shipped(file));
+    const LoadedPicture picture = loader.load(shippedPicture(file));
     QVERIFY2(picture.ok(), qPrintable(picture.failure));
     QCOMPARE(picture.image.size(), QSize(121, 41));
     // The file's format is the one its name says.
-    QCOMPARE(QImageReader::imageFormat(shipped(file)), QFileInfo(file).suffix().toLatin1());
+    QCOMPARE(QImageReader::imageFormat(shippedPicture(file)), QFileInfo(file).suffix().toLatin1());
 }
 
 void TestPictureFileLoader::programIcon()
 {
-    const QByteArray ico = contentsOf(QStringLiteral(":/icons/kestrova.ico"));
+    const QByteArray ico = readFile(QStringLiteral(":/icons/kestrova.ico"));
     QVERIFY(ico.size() > 22 + 40);
     QCOMPARE(qFromLittleEndian<quint16>(ico.constData() + 4), quint16(1)); // one image
     QCOMPARE(quint8(ico[6]), quint8(32));
@@ -117,8 +101,8 @@ void TestPictureFileLoader::unreadableFilesFail_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
 
-    const QByteArray bmp = contentsOf(shipped(QStringLiteral("bleembut.bmp")));
-    const QByteArray ico = contentsOf(shipped(QStringLiteral("pecbut.ico")));
+    const QByteArray bmp = readFile(shippedPicture(QStringLiteral("bleembut.bmp")));
+    const QByteArray ico = readFile(shippedPicture(QStringLiteral("pecbut.ico")));
     QTest::newRow("missing") << "gone.bmp" << QByteArray() << "No such file";
     QTest::newRow("BMP cut in its pixel data")
         << "half.bmp" << bmp.left(bmp.size() / 2) << "cut short";
@@ -138,7 +122,7 @@ void TestPictureFileLoader::unreadableFilesFail()
     if (name.startsWith(QLatin1String("folder")))
         QVERIFY(QDir().mkdir(path));
     else if (!content.isEmpty())
-        write(path, content);
+        writeFile(path, content);
 
     PictureFileLoader loader;
     const LoadedPicture picture = loader.load(path);
@@ -150,11 +134,11 @@ void TestPictureFileLoader::unreadableFilesFail()
 // Qt shows the rows a cut GIF holds and fills the rest with black: nothing uninitialised.
 void TestPictureFileLoader::gifCutShortShowsWhatItHolds()
 {
-    const QByteArray gif = contentsOf(shipped(QStringLiteral("psemubut.gif")));
+    const QByteArray gif = readFile(shippedPicture(QStringLiteral("psemubut.gif")));
     const QImage whole = QImage::fromData(gif).convertToFormat(QImage::Format_RGB32);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("half.gif"));
-    write(path, gif.left(gif.size() / 2));
+    writeFile(path, gif.left(gif.size() / 2));
 
     PictureFileLoader loader;
     const LoadedPicture picture = loader.load(path);
@@ -178,7 +162,7 @@ void TestPictureFileLoader::realPicturesShowInTheirSlot()
 {
     QTemporaryDir folder;
     for (const QString &file : shippedFiles())
-        QVERIFY(QFile::copy(shipped(file), folder.filePath(file)));
+        QVERIFY(QFile::copy(shippedPicture(file), folder.filePath(file)));
 
     RecordingStarter starter;
     PictureFileLoader loader;

@@ -102,11 +102,12 @@ int underPointer()
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_query_pointer_reply_t *pointer =
         xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
-    if (pointer)
+    const bool answered = pointer != nullptr;
+    if (answered)
         std::printf("%u\n", unsigned(pointer->child));
     std::free(pointer);
     xcb_disconnect(connection);
-    return pointer && std::fflush(stdout) == 0 ? 0 : 1;
+    return answered && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // The picture scaled smoothly to width x height, as binary PPM on standard output.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/ChildProcesses.h"
 #include "support/RecordingServices.h"
+#include "support/ShippedPictures.h"
 #include "support/TestMain.h"
 #include "support/TopLevel.h"
 
@@ -116,8 +117,7 @@ void TestSoak::longUseGrowsNothing()
     DesktopProgramStarter starter;
     PictureFileLoader loader;
     RecordingReporter reporter;
-    const SystemServices services{starter, loader, reporter,
-                                  qEnvironmentVariable("KESTROVA_PICTURE_DIR")};
+    const SystemServices services{starter, loader, reporter, shippedPictureFolder()};
     ToolbarWindow toolbar(services);
     toolbar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
