@@ -5,7 +5,9 @@
 
 #include <array>
 
-// The emulator names Kestrova has pictures for, in the order they are tested.
+// The emulator names Kestrova has pictures for, in the order they are tested. The one list of
+// them: the build installs, and tools/picture_table.py reads, the files named here, so each entry
+// keeps a line of its own.
 class PictureTable
 {
 public:

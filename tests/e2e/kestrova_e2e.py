@@ -7,8 +7,13 @@ import configparser
 import os
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+
+# The picture table, read from its one home in the program's source.
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import picture_table  # noqa: E402
 
 PROGRAM = os.environ.get("KESTROVA_PROGRAM", "")
 TOOL = os.environ.get("KESTROVA_E2E_TOOL", "")
@@ -17,8 +22,7 @@ TIMEOUT = 15.0
 
 INITIAL_PATH = "Find Emu Using Arrows!!"
 
-PICTURE_FILES = ["bleembut.bmp", "vgamestation.gif", "psemubut.gif", "FPSEbut.ico",
-                 "adripsxbut.ico", "blinibut.bmp", "cheet!.ico", "pecbut.ico", "toolbut.ico"]
+PICTURE_FILES = picture_table.picture_files()
 # The AppStream component id, which also names the desktop entry.
 APP_ID = "org.kestrova.Kestrova"
 
