@@ -139,12 +139,12 @@ void TestHostileInput::confirm(ToolbarWindow &toolbar, const QString &name)
 }
 
 // Each hostile file fails its load with a report, and the slot shows what the choice had set
-// before it: nothing when the generic picture fails first, the generic one when the entry's
-// own picture fails after seven mismatches.
+// before it: nothing when the generic picture fails first, the generic one when the last
+// entry's own picture fails after every other entry's mismatch.
 void TestHostileInput::hostilePictureFiles_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("genericFails"); // else the entry picture of "pec" fails
+    QTest::addColumn<bool>("genericFails"); // else the last entry's picture fails
 
     const QStringList kinds{QStringLiteral("empty"),
                             QStringLiteral("truncated BMP header"),
@@ -172,10 +172,11 @@ void TestHostileInput::hostilePictureFiles()
     const QString folder = m_scratch->filePath(QStringLiteral("pictures"));
     QVERIFY(QDir().mkpath(folder));
     const QString generic = QString(PictureTable::genericFile);
-    const QString pec = QString(PictureTable::entries.back().file);
-    for (const QString &file : {generic, pec})
+    const PictureTable::Entry &last = PictureTable::entries.back();
+    const QString entry = QString(last.file);
+    for (const QString &file : {generic, entry})
         writeFile(folder + u'/' + file, readFile(shippedPicture(file)));
-    const QString hostile = folder + u'/' + (genericFails ? generic : pec);
+    const QString hostile = folder + u'/' + (genericFails ? generic : entry);
     QVERIFY(QFile::remove(hostile));
     const QByteArray path = QFile::encodeName(hostile);
 
@@ -203,7 +204,7 @@ void TestHostileInput::hostilePictureFiles()
     } else if (kind == QLatin1String("link to /dev/zero")) {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), hostile));
     } else if (kind == QLatin1String("unreadable")) {
-        writeFile(hostile, readFile(shippedPicture(genericFails ? generic : pec)), {});
+        writeFile(hostile, readFile(shippedPicture(genericFails ? generic : entry)), {});
     }
 
     RecordingServices recording;
@@ -211,7 +212,7 @@ void TestHostileInput::hostilePictureFiles()
     const SystemServices services{recording.starter, loader, recording.reporter, folder};
     ToolbarWindow toolbar(services);
     toolbar.show();
-    confirm(toolbar, QStringLiteral("pec"));
+    confirm(toolbar, last.name);
 
     QCOMPARE(recording.reporter.messages.size(), 1);
     QVERIFY2(recording.reporter.messages.constFirst().contains(QDir::toNativeSeparators(hostile)),
@@ -346,7 +347,8 @@ void TestHostileInput::programThatNeverExitsDoesNotHoldKestrova()
     QVERIFY(ChildProcesses::now().zombies == 0);
 }
 
-// Names that no table entry can equal: a clean mismatch, eight generic loads and no report.
+// Names that no table entry can equal: a clean mismatch, a generic load for each entry and no
+// report.
 void TestHostileInput::hostileNames_data()
 {
     QTest::addColumn<QString>("name");

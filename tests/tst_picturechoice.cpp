@@ -4,6 +4,7 @@
 #include "support/TopLevel.h"
 
 #include "app/widgets/PictureBox.h"
+#include "settings/PictureTable.h"
 #include "settings/SettingsWindow.h"
 #include "toolbar/ToolbarWindow.h"
 
@@ -22,12 +23,13 @@ QRgb colourOf(const QString &file)
     return RecordingLoader::pictureFor(QStringLiteral("/pictures/") + file).pixel(0, 0);
 }
 
-QStringList repeated(const QString &file, int times)
+QStringList repeated(const QString &file, std::size_t times)
 {
-    return QStringList(times, file);
+    return QStringList(static_cast<qsizetype>(times), file);
 }
 
-const QString generic = QStringLiteral("toolbut.ico");
+const QString generic = PictureTable::genericFile;
+const PictureTable::Entry &lastEntry = PictureTable::entries.back();
 
 } // namespace
 
@@ -49,7 +51,7 @@ void TestPictureChoice::choice_data()
     QTest::addColumn<QString>("shown");     // empty: the picture from before "&OK"
 
     const QStringList none;
-    const QStringList mismatch = repeated(generic, 8);
+    const QStringList mismatch = repeated(generic, PictureTable::entries.size());
     QTest::newRow("first entry") << "bleem!" << none << QStringList{"bleembut.bmp"}
                                  << "bleembut.bmp";
     QTest::newRow("third entry") << "psemu pro" << none
@@ -57,8 +59,10 @@ void TestPictureChoice::choice_data()
                                  << "psemubut.gif";
     QTest::newRow("exclamation in file name")
         << "cheet!" << none << repeated(generic, 6) + QStringList{"cheet!.ico"} << "cheet!.ico";
-    QTest::newRow("last entry") << "pec" << none << repeated(generic, 7) + QStringList{"pecbut.ico"}
-                                << "pecbut.ico";
+    QTest::newRow("last entry") << QString(lastEntry.name) << none
+                                << repeated(generic, PictureTable::entries.size() - 1) +
+                                       QStringList{lastEntry.file}
+                                << QString(lastEntry.file);
     QTest::newRow("prompt text") << "Enter Emu Name Here!!" << none << mismatch << generic;
     QTest::newRow("empty") << "" << none << mismatch << generic;
     QTest::newRow("capital letter") << "Bleem!" << none << mismatch << generic;

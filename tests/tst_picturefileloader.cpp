@@ -187,13 +187,13 @@ void TestPictureFileLoader::realPicturesShowInTheirSlot()
     }
     QCOMPARE(reporter.messages, QStringList());
 
-    QFile::remove(folder.filePath(QStringLiteral("toolbut.ico")));
+    const QString generic = folder.filePath(PictureTable::genericFile);
+    QFile::remove(generic);
     name->setText(QStringLiteral("vgs"));
     ok->click();
     QCOMPARE(reporter.messages.size(), 1);
-    QVERIFY2(
-        reporter.messages.constFirst().contains(folder.filePath(QStringLiteral("toolbut.ico"))),
-        qPrintable(reporter.messages.constFirst()));
+    QVERIFY2(reporter.messages.constFirst().contains(generic),
+             qPrintable(reporter.messages.constFirst()));
 }
 
 void TestPictureFileLoader::hugePictureIsKeptAtTheBoxsSize()
