@@ -6,6 +6,7 @@ service here is one the test started, whatever this machine has installed."""
 
 import importlib
 import os
+import re
 import subprocess
 import unittest
 
@@ -32,6 +33,14 @@ SESSION_BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Confi
   </policy>
 </busconfig>
 """
+
+
+# Qt's own, seen with Qt 6.11 and at-spi2-core 2.62: the client asks each application for a
+# connection of its own, which Qt's AT-SPI bridge does not offer, and on the refusal goes on over
+# the accessibility bus. The line says nothing about Kestrova.
+QT_BUS_ADDRESS_NOISE = re.compile(r'^qt\.accessibility\.atspi: AtSpiAdaptor::applicationInterface '
+                                  r'does not implement "GetApplicationBusAddress" '
+                                  r'"/org/a11y/atspi/accessible/root"$')
 
 
 def connect(address):
@@ -163,7 +172,9 @@ class Accessibility(unittest.TestCase):
         self.toolbar = wait_for(lambda: windows(self.application), "the toolbar")[0]
 
     def tearDown(self):
-        self.assertEqual(self.kestrova.stderr(), self.expected_stderr,
+        told = "".join(line for line in self.kestrova.stderr().splitlines(keepends=True)
+                       if not QT_BUS_ADDRESS_NOISE.match(line.rstrip("\n")))
+        self.assertEqual(told, self.expected_stderr,
                          "Kestrova wrote to standard error what no test step provoked")
 
     def slot(self, slot):
