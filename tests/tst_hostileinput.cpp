@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "support/ChildProcesses.h"
+#include "support/KestrovaParts.h"
 #include "support/RecordingServices.h"
 #include "support/ScratchFile.h"
 #include "support/ShippedPictures.h"
 #include "support/TestMain.h"
-#include "support/TopLevel.h"
 
 #include "app/system/DesktopProgramStarter.h"
 #include "app/system/PictureFileLoader.h"
@@ -128,13 +128,13 @@ void TestHostileInput::cleanup()
 
 void TestHostileInput::confirm(ToolbarWindow &toolbar, const QString &name)
 {
-    toolbar.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    QWidget *settings = topLevel(QStringLiteral("Form2"));
-    QVERIFY2(settings && settings->isVisible(), "slot 1's settings window did not show");
-    auto *nameField = settings->findChild<QLineEdit *>(QStringLiteral("Text2"));
+    Parts::settingsButton(&toolbar, 1)->click();
+    SettingsWindow *settings = Parts::settingsWindow(1);
+    QVERIFY2(settings->isVisible(), "slot 1's settings window did not show");
+    QLineEdit *nameField = Parts::nameField(settings);
     nameField->setText(name);
     QCOMPARE(nameField->text().size(), name.size()); // no length limit cuts the name
-    settings->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+    Parts::okButton(settings)->click();
     QVERIFY(!settings->isVisible());
 }
 
@@ -217,9 +217,9 @@ void TestHostileInput::hostilePictureFiles()
     QCOMPARE(recording.reporter.messages.size(), 1);
     QVERIFY2(recording.reporter.messages.constFirst().contains(QDir::toNativeSeparators(hostile)),
              qPrintable(recording.reporter.messages.constFirst()));
-    QCOMPARE(recording.reporter.windows.constFirst()->objectName(), QStringLiteral("Form2"));
+    QCOMPARE(recording.reporter.windows.constFirst(), Parts::settingsWindow(1));
 
-    auto *slot = toolbar.findChild<PictureBox *>(QStringLiteral("Image1"));
+    PictureBox *slot = Parts::picture(&toolbar, 1);
     if (genericFails) {
         QVERIFY2(!slot->hasPicture(), "a picture was set although every load failed");
     } else {
@@ -380,7 +380,7 @@ void TestHostileInput::hostileNames()
     QCOMPARE(recording.loader.loaded, QStringList(PictureTable::entries.size(), generic));
     QVERIFY2(recording.reporter.messages.isEmpty(),
              qPrintable(recording.reporter.messages.join(u'\n')));
-    QVERIFY(toolbar.findChild<PictureBox *>(QStringLiteral("Image1"))->hasPicture());
+    QVERIFY(Parts::picture(&toolbar, 1)->hasPicture());
 }
 
 void TestHostileInput::terminationSignalsEndCleanly_data()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "support/KestrovaParts.h"
 #include "support/RecordingServices.h"
 #include "support/TestMain.h"
-#include "support/TopLevel.h"
 
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
@@ -63,7 +63,7 @@ void TestPictureChoice::choice_data()
                                 << repeated(generic, PictureTable::entries.size() - 1) +
                                        QStringList{lastEntry.file}
                                 << QString(lastEntry.file);
-    QTest::newRow("prompt text") << "Enter Emu Name Here!!" << none << mismatch << generic;
+    QTest::newRow("prompt text") << Parts::namePrompt << none << mismatch << generic;
     QTest::newRow("empty") << "" << none << mismatch << generic;
     QTest::newRow("capital letter") << "Bleem!" << none << mismatch << generic;
     QTest::newRow("capitals") << "FPSE" << none << mismatch << generic;
@@ -109,8 +109,8 @@ void TestPictureChoice::choice()
         visibleAtFailure = window.isVisible();
     };
     window.show();
-    window.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(name);
-    window.findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+    Parts::nameField(&window)->setText(name);
+    Parts::okButton(&window)->click();
 
     QStringList expectedPaths;
     for (const QString &file : loads)
@@ -137,18 +137,14 @@ void TestPictureChoice::onlyTheConfirmedSlotChanges()
     RecordingServices seams;
     ToolbarWindow toolbar(seams.services);
     toolbar.show();
-    toolbar.findChild<QPushButton *>(QStringLiteral("Command3"))->click();
-    QWidget *settings = topLevel(QStringLiteral("Form4"));
-    QVERIFY(settings);
-    settings->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("fpse"));
-    settings->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+    Parts::settingsButton(&toolbar, 3)->click();
+    SettingsWindow *settings = Parts::settingsWindow(3);
+    Parts::nameField(settings)->setText(QStringLiteral("fpse"));
+    Parts::okButton(settings)->click();
 
-    for (int slot = 1; slot <= 6; ++slot) {
-        auto *box = toolbar.findChild<PictureBox *>(QStringLiteral("Image%1").arg(slot));
-        QCOMPARE(box->hasPicture(), slot == 3);
-    }
-    QCOMPARE(shownColour(*toolbar.findChild<PictureBox *>(QStringLiteral("Image3"))),
-             colourOf(QStringLiteral("FPSEbut.ico")));
+    for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot)
+        QCOMPARE(Parts::picture(&toolbar, slot)->hasPicture(), slot == 3);
+    QCOMPARE(shownColour(*Parts::picture(&toolbar, 3)), colourOf(QStringLiteral("FPSEbut.ico")));
 }
 
 KESTROVA_TEST_MAIN(TestPictureChoice)

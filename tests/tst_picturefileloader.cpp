@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "support/KestrovaParts.h"
 #include "support/RecordingServices.h"
 #include "support/ScratchFile.h"
 #include "support/ShippedPictures.h"
@@ -171,8 +172,8 @@ void TestPictureFileLoader::realPicturesShowInTheirSlot()
     PictureBox box;
     box.resize(121, 41);
     SettingsWindow window(1, box, services);
-    auto *name = window.findChild<QLineEdit *>(QStringLiteral("Text2"));
-    auto *ok = window.findChild<QPushButton *>(QStringLiteral("Command2"));
+    QLineEdit *name = Parts::nameField(&window);
+    QPushButton *ok = Parts::okButton(&window);
 
     for (const PictureTable::Entry &entry : PictureTable::entries) {
         name->setText(entry.name);

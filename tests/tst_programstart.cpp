@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "support/KestrovaParts.h"
 #include "support/ScratchFile.h"
 
 #include "app/system/DesktopProgramStarter.h"
@@ -290,8 +291,7 @@ void TestProgramStart::refusals_data()
     QTest::addColumn<bool>("executableBit");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("prompt text") << ""
-                                 << "Find Emu Using Arrows!!" << QByteArray() << false
+    QTest::newRow("prompt text") << "" << Parts::pathPrompt << QByteArray() << false
                                  << "No such file";
     QTest::newRow("dialog's starting name") << ""
                                             << "*.exe" << QByteArray() << false << "No such file";

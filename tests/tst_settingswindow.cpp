@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "support/KestrovaParts.h"
 #include "support/RecordingServices.h"
 #include "support/TestMain.h"
 
@@ -21,16 +22,6 @@
 #include <functional>
 
 namespace {
-
-QLineEdit *field(QWidget *window, const char *name)
-{
-    return window->findChild<QLineEdit *>(QLatin1String(name));
-}
-
-QPushButton *button(QWidget *window, const char *name)
-{
-    return window->findChild<QPushButton *>(QLatin1String(name));
-}
 
 QStringList focusOrder(QWidget *window)
 {
@@ -56,13 +47,12 @@ void browseWith(QWidget *window, const std::function<void(QFileDialog *)> &drive
 {
     bool driven = false;
     QTimer::singleShot(0, window, [&] {
-        auto *dialog = window->findChild<QFileDialog *>(QStringLiteral("Dialog"));
-        QVERIFY(dialog);
+        QFileDialog *dialog = Parts::fileDialog(window);
         QTRY_VERIFY(dialog->isVisible());
         drive(dialog);
         driven = true;
     });
-    button(window, "Command1")->click();
+    Parts::browseButton(window)->click();
     QVERIFY2(driven, "the open-file dialog never came up");
 }
 
@@ -118,16 +108,14 @@ void TestSettingsWindow::design_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<QRect>("clientArea");
     QTest::addColumn<bool>("sizable");
-    QTest::addColumn<QStringList>("tabOrder");
+    QTest::addColumn<bool>("pathFirst"); // the tab order: path field first, else "&OK" first
 
-    const QStringList pathFirst{"Text1", "Command1", "Text2", "Command2"};
-    const QStringList okFirst{"Command2", "Text2", "Command1", "Text1"};
-    QTest::newRow("Form2") << 1 << QRect(639, 298, 154, 81) << false << pathFirst;
-    QTest::newRow("Form3") << 2 << QRect(639, 298, 154, 81) << false << okFirst;
-    QTest::newRow("Form4") << 3 << QRect(639, 298, 155, 81) << false << okFirst;
-    QTest::newRow("Form5") << 4 << QRect(639, 298, 156, 81) << false << okFirst;
-    QTest::newRow("Form6") << 5 << QRect(640, 298, 155, 81) << false << pathFirst;
-    QTest::newRow("Form7") << 6 << QRect(640, 298, 154, 80) << true << okFirst;
+    QTest::newRow("slot 1") << 1 << QRect(639, 298, 154, 81) << false << true;
+    QTest::newRow("slot 2") << 2 << QRect(639, 298, 154, 81) << false << false;
+    QTest::newRow("slot 3") << 3 << QRect(639, 298, 155, 81) << false << false;
+    QTest::newRow("slot 4") << 4 << QRect(639, 298, 156, 81) << false << false;
+    QTest::newRow("slot 5") << 5 << QRect(640, 298, 155, 81) << false << true;
+    QTest::newRow("slot 6") << 6 << QRect(640, 298, 154, 80) << true << false;
 }
 
 void TestSettingsWindow::design()
@@ -135,14 +123,14 @@ void TestSettingsWindow::design()
     QFETCH(int, number);
     QFETCH(QRect, clientArea);
     QFETCH(bool, sizable);
-    QFETCH(QStringList, tabOrder);
+    QFETCH(bool, pathFirst);
 
     Slot slot(number);
     SettingsWindow &window = slot.window;
     QVERIFY(!window.isVisible());
     window.show();
 
-    QCOMPARE(window.objectName(), QStringLiteral("Form%1").arg(number + 1));
+    QCOMPARE(Parts::settingsWindow(number), &window);
     QCOMPARE(window.windowTitle(), QStringLiteral("Settings (No. %1)").arg(number));
     QCOMPARE(window.geometry(), clientArea);
     QVERIFY(window.windowIcon().cacheKey() == QApplication::windowIcon().cacheKey());
@@ -153,22 +141,31 @@ void TestSettingsWindow::design()
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QCOMPARE(window.minimumSize() == window.maximumSize(), !sizable);
 
-    QCOMPARE(field(&window, "Text1")->geometry(), QRect(0, 0, 129, 25));
-    QCOMPARE(button(&window, "Command1")->geometry(), QRect(128, 0, 25, 25));
-    QCOMPARE(field(&window, "Text2")->geometry(), QRect(0, 24, 153, 25));
-    QCOMPARE(button(&window, "Command2")->geometry(), QRect(0, 56, 153, 25));
-    QCOMPARE(field(&window, "Text1")->text(), QStringLiteral("Find Emu Using Arrows!!"));
-    QCOMPARE(field(&window, "Text2")->text(), QStringLiteral("Enter Emu Name Here!!"));
-    QCOMPARE(button(&window, "Command1")->text(), QStringLiteral(">>"));
-    QCOMPARE(button(&window, "Command2")->text(), QStringLiteral("&OK"));
-    QVERIFY(field(&window, "Text2")->maxLength() > 1 << 20);
-    QCOMPARE(field(&window, "Text1")->accessibleName(), QStringLiteral("Program"));
-    QCOMPARE(button(&window, "Command1")->accessibleName(), QStringLiteral("Browse"));
-    QCOMPARE(field(&window, "Text2")->accessibleName(), QStringLiteral("Emulator name"));
-    QCOMPARE(button(&window, "Command2")->accessibleName(), QStringLiteral("OK"));
+    QLineEdit *path = Parts::pathField(&window);
+    QPushButton *browse = Parts::browseButton(&window);
+    QLineEdit *name = Parts::nameField(&window);
+    QPushButton *ok = Parts::okButton(&window);
+    QCOMPARE(path->geometry(), QRect(0, 0, 129, 25));
+    QCOMPARE(browse->geometry(), QRect(128, 0, 25, 25));
+    QCOMPARE(name->geometry(), QRect(0, 24, 153, 25));
+    QCOMPARE(ok->geometry(), QRect(0, 56, 153, 25));
+    QCOMPARE(path->text(), Parts::pathPrompt);
+    QCOMPARE(name->text(), Parts::namePrompt);
+    QCOMPARE(browse->text(), QStringLiteral(">>"));
+    QCOMPARE(ok->text(), QStringLiteral("&OK"));
+    QVERIFY(name->maxLength() > 1 << 20);
+    QCOMPARE(path->accessibleName(), QStringLiteral("Program"));
+    QCOMPARE(browse->accessibleName(), QStringLiteral("Browse"));
+    QCOMPARE(name->accessibleName(), QStringLiteral("Emulator name"));
+    QCOMPARE(ok->accessibleName(), QStringLiteral("OK"));
 
-    QCOMPARE(window.focusWidget()->objectName(), tabOrder.constFirst());
-    QCOMPARE(focusOrder(&window), tabOrder);
+    const QList<QWidget *> tabOrder = pathFirst ? QList<QWidget *>{path, browse, name, ok}
+                                                : QList<QWidget *>{ok, name, browse, path};
+    QStringList tabOrderNames;
+    for (const QWidget *control : tabOrder)
+        tabOrderNames << control->objectName();
+    QCOMPARE(window.focusWidget()->objectName(), tabOrderNames.constFirst());
+    QCOMPARE(focusOrder(&window), tabOrderNames);
 }
 
 void TestSettingsWindow::sizableWindowKeepsItsControlsInPlace()
@@ -178,8 +175,8 @@ void TestSettingsWindow::sizableWindowKeepsItsControlsInPlace()
     window.show();
     window.resize(400, 300);
     QCOMPARE(window.size(), QSize(400, 300));
-    QCOMPARE(button(&window, "Command2")->geometry(), QRect(0, 56, 153, 25));
-    QCOMPARE(field(&window, "Text1")->geometry(), QRect(0, 0, 129, 25));
+    QCOMPARE(Parts::okButton(&window)->geometry(), QRect(0, 56, 153, 25));
+    QCOMPARE(Parts::pathField(&window)->geometry(), QRect(0, 0, 129, 25));
 }
 
 void TestSettingsWindow::enterAndEscapePressNothing()
@@ -190,8 +187,8 @@ void TestSettingsWindow::enterAndEscapePressNothing()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    for (const char *control : {"Text1", "Text2"}) {
-        field(&window, control)->setFocus();
+    for (QLineEdit *field : {Parts::pathField(&window), Parts::nameField(&window)}) {
+        field->setFocus();
         QTest::keyClick(&window, Qt::Key_Return);
         QTest::keyClick(&window, Qt::Key_Enter);
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -206,14 +203,14 @@ void TestSettingsWindow::pathFieldTakesNoTyping()
     Slot slot(1);
     SettingsWindow &window = slot.window;
     window.show();
-    QLineEdit *path = field(&window, "Text1");
+    QLineEdit *path = Parts::pathField(&window);
     path->setFocus();
     QGuiApplication::clipboard()->setText(QStringLiteral("/bin/evil"));
     QTest::keyClicks(path, QStringLiteral("rm -rf"));
     QTest::keyClick(path, Qt::Key_Backspace);
     QTest::keyClick(path, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(path->text(), QStringLiteral("Find Emu Using Arrows!!"));
-    QCOMPARE(window.programPath(), QStringLiteral("Find Emu Using Arrows!!"));
+    QCOMPARE(path->text(), Parts::pathPrompt);
+    QCOMPARE(window.programPath(), Parts::pathPrompt);
 }
 
 void TestSettingsWindow::confirmHidesAndKeepsTexts()
@@ -223,17 +220,18 @@ void TestSettingsWindow::confirmHidesAndKeepsTexts()
     QSignalSpy confirmed(&window, &SettingsWindow::confirmed);
     window.show();
 
-    field(&window, "Text2")->setFocus();
-    field(&window, "Text2")->selectAll();
-    QTest::keyClicks(field(&window, "Text2"), QStringLiteral("psemu pro"));
-    button(&window, "Command2")->click();
+    QLineEdit *name = Parts::nameField(&window);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("psemu pro"));
+    Parts::okButton(&window)->click();
     QCOMPARE(confirmed.size(), 1);
     QVERIFY(!window.isVisible());
 
     window.show();
-    QCOMPARE(field(&window, "Text2")->text(), QStringLiteral("psemu pro"));
-    QCOMPARE(field(&window, "Text1")->text(), QStringLiteral("Find Emu Using Arrows!!"));
-    QCOMPARE(window.focusWidget(), field(&window, "Text2")); // the control that had the focus
+    QCOMPARE(name->text(), QStringLiteral("psemu pro"));
+    QCOMPARE(Parts::pathField(&window)->text(), Parts::pathPrompt);
+    QCOMPARE(window.focusWidget(), name); // the control that had the focus
     window.hide();
 }
 
@@ -259,7 +257,7 @@ void TestSettingsWindow::shownAgainOpensWhereItWasHidden()
     window.show();
     window.setGeometry(leftAt);
     for (int reopening = 1; reopening <= 3; ++reopening) {
-        button(&window, "Command2")->click();
+        Parts::okButton(&window)->click();
         QVERIFY(!window.isVisible());
         window.move(window.pos() - QPoint(0, 35)); // the window manager's withdrawal
         window.show();
@@ -279,8 +277,8 @@ void TestSettingsWindow::dialogOpensAgainWhereItClosed()
         closedAt = dialog->geometry();
         dialog->reject();
     });
-    auto *dialog = window.findChild<QFileDialog *>(QStringLiteral("Dialog"));
-    dialog->move(dialog->pos() + QPoint(0, 37)); // the window manager's withdrawal
+    QFileDialog *withdrawn = Parts::fileDialog(&window);
+    withdrawn->move(withdrawn->pos() + QPoint(0, 37)); // the window manager's withdrawal
     browseWith(&window, [&](QFileDialog *dialog) {
         QCOMPARE(dialog->geometry(), closedAt);
         dialog->reject();
@@ -298,7 +296,7 @@ void TestSettingsWindow::browseCopiesTheDialogsFileName()
     Slot slot(1);
     SettingsWindow &window = slot.window;
     window.show();
-    QLineEdit *path = field(&window, "Text1");
+    QLineEdit *path = Parts::pathField(&window);
 
     // A cancel at the first browse still copies the dialog's file name.
     browseWith(&window, [](QFileDialog *dialog) {
@@ -328,7 +326,7 @@ void TestSettingsWindow::browseCopiesTheDialogsFileName()
         dialog->reject();
     });
     QCOMPARE(path->text(), program);
-    QCOMPARE(field(&window, "Text2")->text(), QStringLiteral("Enter Emu Name Here!!"));
+    QCOMPARE(Parts::nameField(&window)->text(), Parts::namePrompt);
     QVERIFY(slot.seams.loader.loaded.isEmpty());
     window.hide();
 }

@@ -1,30 +1,19 @@
 // SPDX-License-Identifier: MIT
+#include "support/KestrovaParts.h"
 #include "support/RecordingServices.h"
 #include "support/TestMain.h"
-#include "support/TopLevel.h"
 
 #include "app/widgets/PictureBox.h"
 #include "settings/SettingsWindow.h"
 #include "toolbar/ToolbarWindow.h"
 
 #include <QAccessible>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
-
-QPushButton *button(QWidget *window, int slot)
-{
-    return window->findChild<QPushButton *>(QStringLiteral("Command%1").arg(slot));
-}
-
-PictureBox *picture(QWidget *window, int slot)
-{
-    return window->findChild<PictureBox *>(QStringLiteral("Image%1").arg(slot));
-}
 
 // Clicks through the window, so Qt decides which control is under the mouse.
 void clickAt(QWidget *window, QPoint pos)
@@ -37,16 +26,11 @@ void clickOn(QWidget *control)
     clickAt(control->window(), control->geometry().center());
 }
 
-QPoint pictureSpot(int slot)
-{
-    return QPoint(40, 40 * (slot - 1) + 20); // clear of the ">>" button
-}
-
 QList<bool> buttonStates(QWidget *window)
 {
     QList<bool> states;
-    for (int slot = 1; slot <= 6; ++slot)
-        states << button(window, slot)->isEnabled();
+    for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot)
+        states << Parts::settingsButton(window, slot)->isEnabled();
     return states;
 }
 
@@ -58,14 +42,14 @@ QAccessibleInterface *accessible(QWidget *widget)
 // Sets the slot's program as the user does: ">>", the path field, "&OK".
 void chooseProgram(QWidget *toolbar, int slot, const QString &path)
 {
-    clickOn(button(toolbar, slot));
-    QWidget *settings = topLevel(QStringLiteral("Form%1").arg(slot + 1));
-    settings->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(path);
-    clickOn(settings->findChild<QPushButton *>(QStringLiteral("Command2")));
+    clickOn(Parts::settingsButton(toolbar, slot));
+    SettingsWindow *settings = Parts::settingsWindow(slot);
+    Parts::pathField(settings)->setText(path);
+    clickOn(Parts::okButton(settings));
 }
 
-const QList<bool> allEnabled(6, true);
-const QList<bool> allDisabled(6, false);
+const QList<bool> allEnabled(ToolbarWindow::slotCount, true);
+const QList<bool> allDisabled(ToolbarWindow::slotCount, false);
 
 } // namespace
 
@@ -105,7 +89,7 @@ void TestToolbarWindow::layout()
     ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
-    QCOMPARE(toolbar.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(Parts::toolbarWindow(), &toolbar);
     QCOMPARE(toolbar.windowTitle(), QStringLiteral("Kestrova"));
     QCOMPARE(toolbar.geometry(), QRect(668, 30, 121, 241));
     QCOMPARE(toolbar.minimumSize(), toolbar.maximumSize());
@@ -116,16 +100,16 @@ void TestToolbarWindow::layout()
     QVERIFY(!toolbar.windowIcon().isNull());
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.00"));
 
-    QWidget *focus = button(&toolbar, 1);
-    for (int slot = 1; slot <= 6; ++slot) {
+    QWidget *focus = Parts::settingsButton(&toolbar, 1);
+    for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot) {
         const int top = 40 * (slot - 1);
-        PictureBox *box = picture(&toolbar, slot);
+        PictureBox *box = Parts::picture(&toolbar, slot);
         QCOMPARE(box->geometry(), QRect(0, top, 121, 41));
         QVERIFY(!box->hasPicture());
         QCOMPARE(box->focusPolicy(), Qt::NoFocus);
         QCOMPARE(box->accessibleName(), QStringLiteral("Slot %1").arg(slot));
 
-        QPushButton *settings = button(&toolbar, slot);
+        QPushButton *settings = Parts::settingsButton(&toolbar, slot);
         QCOMPARE(settings->geometry(), QRect(96, top + 24, 25, 17));
         QCOMPARE(settings->text(), QStringLiteral(">>"));
         QCOMPARE(settings->accessibleName(), QStringLiteral("Slot %1 settings").arg(slot));
@@ -135,13 +119,13 @@ void TestToolbarWindow::layout()
             focus = focus->nextInFocusChain();
     }
     QCOMPARE(buttonStates(&toolbar), allEnabled);
-    QVERIFY2(!topLevel(QStringLiteral("Form2")), "no settings window exists at start");
+    QVERIFY2(!Parts::settingsWindowExists(1), "no settings window exists at start");
 }
 
 void TestToolbarWindow::buttonLock_data()
 {
     QTest::addColumn<int>("slot");
-    for (int slot = 1; slot <= 6; ++slot)
+    for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot)
         QTest::addRow("slot %d", slot) << slot;
 }
 
@@ -152,19 +136,18 @@ void TestToolbarWindow::buttonLock()
     ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
-    clickOn(button(&toolbar, slot));
+    clickOn(Parts::settingsButton(&toolbar, slot));
     QCOMPARE(buttonStates(&toolbar), allDisabled);
-    QWidget *settings = topLevel(QStringLiteral("Form%1").arg(slot + 1));
-    QVERIFY(settings);
+    SettingsWindow *settings = Parts::settingsWindow(slot);
     QVERIFY(settings->isVisible());
     QCOMPARE(settings->windowTitle(), QStringLiteral("Settings (No. %1)").arg(slot));
 
     // While locked, another slot's ">>" opens nothing.
-    const int other = slot % 6 + 1;
-    clickOn(button(&toolbar, other));
-    QVERIFY(!topLevel(QStringLiteral("Form%1").arg(other + 1)));
+    const int other = slot % ToolbarWindow::slotCount + 1;
+    clickOn(Parts::settingsButton(&toolbar, other));
+    QVERIFY(!Parts::settingsWindowExists(other));
 
-    clickOn(settings->findChild<QPushButton *>(QStringLiteral("Command2")));
+    clickOn(Parts::okButton(settings));
     QVERIFY(!settings->isVisible());
     QCOMPARE(buttonStates(&toolbar), allEnabled);
     QCOMPARE(seams.starter.started, QStringList());
@@ -177,19 +160,18 @@ void TestToolbarWindow::pictureClickReadsThePathFieldAsItIs()
     toolbar.show();
 
     // A slot never set up starts its prompt text, and the read makes its window, hidden.
-    clickAt(&toolbar, pictureSpot(3));
-    QCOMPARE(seams.starter.started, QStringList{QStringLiteral("Find Emu Using Arrows!!")});
-    QWidget *settings = topLevel(QStringLiteral("Form4"));
-    QVERIFY(settings);
+    clickAt(&toolbar, Parts::pictureSpot(3));
+    QCOMPARE(seams.starter.started, QStringList{Parts::pathPrompt});
+    SettingsWindow *settings = Parts::settingsWindow(3);
     QVERIFY(!settings->isVisible());
 
     // A program chosen in the open window counts at once, before "&OK"; blanks stay as they are.
-    clickOn(button(&toolbar, 3));
+    clickOn(Parts::settingsButton(&toolbar, 3));
     const QString chosen = QStringLiteral("/opt/my emus/run me");
-    settings->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(chosen);
-    settings->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("pec"));
-    clickAt(&toolbar, pictureSpot(3));
-    clickAt(&toolbar, pictureSpot(3));
+    Parts::pathField(settings)->setText(chosen);
+    Parts::nameField(settings)->setText(QStringLiteral("pec"));
+    clickAt(&toolbar, Parts::pictureSpot(3));
+    clickAt(&toolbar, Parts::pictureSpot(3));
     QCOMPARE(seams.starter.started.mid(1), (QStringList{chosen, chosen}));
     QVERIFY2(seams.loader.loaded.isEmpty(), "a picture click chose a picture");
 }
@@ -217,11 +199,11 @@ void TestToolbarWindow::failedStartIsReported()
     if (!path.isEmpty())
         chooseProgram(&toolbar, 2, path);
 
-    clickAt(&toolbar, pictureSpot(2));
+    clickAt(&toolbar, Parts::pictureSpot(2));
     QCOMPARE(seams.reporter.messages.size(), 1);
     QCOMPARE(seams.reporter.windows.constFirst(), &toolbar);
     const QString message = seams.reporter.messages.constFirst();
-    const QString shown = path.isEmpty() ? QStringLiteral("Find Emu Using Arrows!!") : path;
+    const QString shown = path.isEmpty() ? Parts::pathPrompt : path;
     QVERIFY2(message.startsWith(QStringLiteral("Cannot start the program \"%1\" of slot 2:\n"
                                                "No such file or directory.")
                                     .arg(shown)),
@@ -238,12 +220,12 @@ void TestToolbarWindow::doubleClickStartsOnce()
     ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
-    QTest::mouseDClick(toolbar.windowHandle(), Qt::LeftButton, {}, pictureSpot(1));
+    QTest::mouseDClick(toolbar.windowHandle(), Qt::LeftButton, {}, Parts::pictureSpot(1));
     QCOMPARE(seams.starter.started.size(), 1);
 
     // A press that ends on another picture is no click.
-    QTest::mousePress(toolbar.windowHandle(), Qt::LeftButton, {}, pictureSpot(1));
-    QTest::mouseRelease(toolbar.windowHandle(), Qt::LeftButton, {}, pictureSpot(3));
+    QTest::mousePress(toolbar.windowHandle(), Qt::LeftButton, {}, Parts::pictureSpot(1));
+    QTest::mouseRelease(toolbar.windowHandle(), Qt::LeftButton, {}, Parts::pictureSpot(3));
     QCOMPARE(seams.starter.started.size(), 1);
 }
 
@@ -261,17 +243,15 @@ void TestToolbarWindow::buttonRectangleNeverReachesThePicture()
     ToolbarWindow toolbar(seams.services);
     toolbar.show();
     if (locked)
-        clickOn(button(&toolbar, 6));
+        clickOn(Parts::settingsButton(&toolbar, 6));
 
     for (int slot = 1; slot <= 5; ++slot) {
-        const QRect rect = button(&toolbar, slot)->geometry();
+        const QRect rect = Parts::settingsButton(&toolbar, slot)->geometry();
         for (const QPoint corner : {rect.topLeft(), rect.bottomRight(), rect.center()})
             clickAt(&toolbar, corner);
         if (!locked) {
             // Each enabled button opened its settings; release the lock for the next one.
-            topLevel(QStringLiteral("Form%1").arg(slot + 1))
-                ->findChild<QPushButton *>(QStringLiteral("Command2"))
-                ->click();
+            Parts::okButton(Parts::settingsWindow(slot))->click();
         }
     }
     QCOMPARE(seams.starter.started, QStringList());
@@ -283,25 +263,23 @@ void TestToolbarWindow::closingSettingsThroughFrameKeepsProgramAndFreesButtons()
     ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
-    clickOn(button(&toolbar, 2));
-    auto *settings = qobject_cast<SettingsWindow *>(topLevel(QStringLiteral("Form3")));
-    QVERIFY(settings);
-    settings->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("/bin/emu"));
-    settings->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("fpse"));
+    clickOn(Parts::settingsButton(&toolbar, 2));
+    SettingsWindow *settings = Parts::settingsWindow(2);
+    Parts::pathField(settings)->setText(QStringLiteral("/bin/emu"));
+    Parts::nameField(settings)->setText(QStringLiteral("fpse"));
     QVERIFY(settings->close());
 
     QVERIFY(!settings->isVisible());
     QCOMPARE(buttonStates(&toolbar), allEnabled);
     QVERIFY2(seams.loader.loaded.isEmpty(), "closing through the frame chose a picture");
 
-    clickAt(&toolbar, pictureSpot(2));
+    clickAt(&toolbar, Parts::pictureSpot(2));
     QCOMPARE(seams.starter.started, QStringList{QStringLiteral("/bin/emu")});
 
-    clickOn(button(&toolbar, 2));
-    QCOMPARE(topLevel(QStringLiteral("Form3")), settings);
+    clickOn(Parts::settingsButton(&toolbar, 2));
+    QCOMPARE(Parts::settingsWindow(2), settings);
     QVERIFY(settings->isVisible());
-    QCOMPARE(settings->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(),
-             QStringLiteral("fpse"));
+    QCOMPARE(Parts::nameField(settings)->text(), QStringLiteral("fpse"));
     settings->close();
 }
 
@@ -313,8 +291,8 @@ void TestToolbarWindow::onlyTheToolbarsCloseEndsKestrova()
     QSignalSpy lastWindow(qApp, &QGuiApplication::lastWindowClosed);
     toolbar.show();
 
-    clickOn(button(&toolbar, 6));
-    QWidget *sizable = topLevel(QStringLiteral("Form7"));
+    clickOn(Parts::settingsButton(&toolbar, 6));
+    QWidget *sizable = Parts::settingsWindow(6);
     QVERIFY(sizable->close());
     QVERIFY(toolbar.isVisible());
     QCOMPARE(closed.size(), 0);
@@ -350,7 +328,7 @@ void TestToolbarWindow::pressingASlotDoesWhatAClickDoes()
     if (!path.isEmpty())
         chooseProgram(&toolbar, slot, path);
 
-    QAccessibleInterface *slotButton = accessible(picture(&toolbar, slot));
+    QAccessibleInterface *slotButton = accessible(Parts::picture(&toolbar, slot));
     QCOMPARE(slotButton->role(), QAccessible::Button);
     QCOMPARE(slotButton->text(QAccessible::Name), QStringLiteral("Slot %1").arg(slot));
     QVERIFY2(!slotButton->state().focusable, "a slot offers itself to the keyboard");
@@ -363,8 +341,8 @@ void TestToolbarWindow::pressingASlotDoesWhatAClickDoes()
              "Press started the program inside the caller's call, which a message box would hold");
     QTRY_COMPARE(seams.starter.started.size(), 1);
 
-    clickAt(&toolbar, pictureSpot(slot));
-    const QString program = path.isEmpty() ? QStringLiteral("Find Emu Using Arrows!!") : path;
+    clickAt(&toolbar, Parts::pictureSpot(slot));
+    const QString program = path.isEmpty() ? Parts::pathPrompt : path;
     QCOMPARE(seams.starter.started, QStringList(2, program));
     QCOMPARE(seams.reporter.messages.size(), failure.isEmpty() ? 0 : 2);
     if (!failure.isEmpty()) {
@@ -390,13 +368,13 @@ void TestToolbarWindow::windowsAreWindowsNamedByTheirCaptions()
     ToolbarWindow toolbar(seams.services);
     toolbar.show();
 
-    QCOMPARE(accessible(picture(&toolbar, 1))->role(), QAccessible::Button);
+    QCOMPARE(accessible(Parts::picture(&toolbar, 1))->role(), QAccessible::Button);
     QAccessibleInterface *window = accessible(&toolbar);
     QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Kestrova"));
-    for (int slot = 1; slot <= 6; ++slot) {
-        clickOn(button(&toolbar, slot));
-        QWidget *settings = topLevel(QStringLiteral("Form%1").arg(slot + 1));
+    for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot) {
+        clickOn(Parts::settingsButton(&toolbar, slot));
+        SettingsWindow *settings = Parts::settingsWindow(slot);
         window = accessible(settings);
         QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Settings (No. %1)").arg(slot));
@@ -415,11 +393,12 @@ void TestToolbarWindow::theControlUnderAPointIsTheOneOnTop()
         return hit ? hit->object()->objectName() : QString();
     };
 
-    for (int slot = 1; slot <= 6; ++slot) {
-        const QRect settings = button(&toolbar, slot)->geometry();
-        for (const QPoint point : {settings.topLeft(), settings.center(), settings.bottomRight()})
-            QCOMPARE(controlAt(point), QStringLiteral("Command%1").arg(slot));
-        QCOMPARE(controlAt(pictureSpot(slot)), QStringLiteral("Image%1").arg(slot));
+    for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot) {
+        const QPushButton *settings = Parts::settingsButton(&toolbar, slot);
+        const QRect rect = settings->geometry();
+        for (const QPoint point : {rect.topLeft(), rect.center(), rect.bottomRight()})
+            QCOMPARE(controlAt(point), settings->objectName());
+        QCOMPARE(controlAt(Parts::pictureSpot(slot)), Parts::picture(&toolbar, slot)->objectName());
     }
 }
 

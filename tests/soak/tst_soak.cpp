@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "support/ChildProcesses.h"
+#include "support/KestrovaParts.h"
 #include "support/RecordingServices.h"
 #include "support/ShippedPictures.h"
 #include "support/TestMain.h"
-#include "support/TopLevel.h"
 
 #include "app/system/DesktopProgramStarter.h"
 #include "app/system/PictureFileLoader.h"
@@ -66,15 +66,14 @@ private:
 void TestSoak::confirmAll(ToolbarWindow &toolbar, int round)
 {
     for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot) {
-        toolbar.findChild<QPushButton *>(QStringLiteral("Command%1").arg(slot))->click();
-        QWidget *settings = topLevel(QStringLiteral("Form%1").arg(slot + 1));
+        Parts::settingsButton(&toolbar, slot)->click();
+        SettingsWindow *settings = Parts::settingsWindow(slot);
         // Every table name in turn and a name of none, so each entry and the generic path run.
         const int pick = (round + slot) % (PictureTable::entries.size() + 1);
-        settings->findChild<QLineEdit *>(QStringLiteral("Text2"))
-            ->setText(pick < int(PictureTable::entries.size())
-                          ? QString(PictureTable::entries[pick].name)
-                          : QStringLiteral("none of them"));
-        settings->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+        Parts::nameField(settings)->setText(pick < int(PictureTable::entries.size())
+                                                ? QString(PictureTable::entries[pick].name)
+                                                : QStringLiteral("none of them"));
+        Parts::okButton(settings)->click();
     }
 }
 
@@ -82,8 +81,7 @@ void TestSoak::confirmAll(ToolbarWindow &toolbar, int round)
 void TestSoak::startAll(ToolbarWindow &toolbar)
 {
     for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot)
-        QTest::mouseClick(toolbar.windowHandle(), Qt::LeftButton, {},
-                          QPoint(40, 40 * (slot - 1) + 20));
+        QTest::mouseClick(toolbar.windowHandle(), Qt::LeftButton, {}, Parts::pictureSpot(slot));
 }
 
 void TestSoak::initTestCase()
@@ -122,11 +120,10 @@ void TestSoak::longUseGrowsNothing()
     toolbar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
     for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot) {
-        toolbar.findChild<QPushButton *>(QStringLiteral("Command%1").arg(slot))->click();
-        QWidget *settings = topLevel(QStringLiteral("Form%1").arg(slot + 1));
-        QVERIFY(settings);
-        settings->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(program);
-        settings->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+        Parts::settingsButton(&toolbar, slot)->click();
+        SettingsWindow *settings = Parts::settingsWindow(slot);
+        Parts::pathField(settings)->setText(program);
+        Parts::okButton(settings)->click();
     }
 
     // Warm up: every window made, every picture and Qt reader loaded once.
@@ -144,8 +141,8 @@ void TestSoak::longUseGrowsNothing()
         QCoreApplication::processEvents();
     }
     const int starts = ToolbarWindow::slotCount * (startRounds + 1);
-    qInfo("%d \"&OK\" cycles and %d program starts in %lld ms", confirmRounds * 6, starts,
-          clock.elapsed());
+    qInfo("%d \"&OK\" cycles and %d program starts in %lld ms",
+          confirmRounds * ToolbarWindow::slotCount, starts, clock.elapsed());
     QVERIFY2(reporter.messages.isEmpty(), qPrintable(reporter.messages.join(u'\n')));
 
     const auto startsLogged = [&log] {
