@@ -35,7 +35,9 @@ SETTINGS_AREAS = {
     5: (640, 298, 155, 81),
     6: (640, 298, 154, 80),
 }
+SLOTS = sorted(SETTINGS_AREAS)  # top to bottom
 TOOLBAR_AREA = (668, 30, 121, 241)
+TOOLBAR_TITLE = "Kestrova"
 PICTURE_SIZE = (119, 39)  # the frame each slot's picture is scaled into, in layout pixels
 # The program dialog's title, as a pattern for Kestrova.window.
 FILE_DIALOG = "Find File\\.\\.\\."
@@ -457,7 +459,7 @@ class Kestrova:
                 stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True,
                 env=self.environment)
         # A native Wayland window is no X window: the caller looks for it in its own way.
-        self.toolbar = self.window("Kestrova") if on_x11 else None
+        self.toolbar = self.window(TOOLBAR_TITLE) if on_x11 else None
         self._settings = {}
 
     def click(self, window, x, y, repeat=1):
@@ -531,6 +533,10 @@ class Kestrova:
         window = self.window(f"Settings \\(No. {slot}\\)")
         self._settings[slot] = window
         return window
+
+    def message_box(self):
+        """Waits for a message box of Kestrova's, a window titled as the toolbar; gives it."""
+        return self.other_window(TOOLBAR_TITLE, {self.toolbar})
 
     def click_picture(self, slot, repeat=1):
         """Clicks slot k's picture on the toolbar, repeat times, as a user starts its program."""

@@ -12,8 +12,8 @@ import unittest
 
 from gi.repository import Gio, GLib
 
-from kestrova_e2e import (INITIAL_PATH, TIMEOUT, Display, Kestrova, live_processes, processes,
-                          recorder, wait_for)
+from kestrova_e2e import (INITIAL_PATH, SLOTS, TIMEOUT, Display, Kestrova, live_processes,
+                          processes, recorder, wait_for)
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 REGISTRY = "/usr/libexec/at-spi2-registryd"
@@ -191,7 +191,7 @@ class Accessibility(unittest.TestCase):
         slots = sorted((c for c in toolbar if not c.name.endswith(" settings")),
                        key=lambda c: extents(c)[1])
         self.assertEqual([(s.getRole(), s.name, actions(s)) for s in slots],
-                         [(PUSH_BUTTON, f"Slot {k}", ["Press"]) for k in range(1, 7)])
+                         [(PUSH_BUTTON, f"Slot {k}", ["Press"]) for k in SLOTS])
         for k, slot in enumerate(slots, 1):
             with self.subTest(slot=k):
                 self.assertFalse(slot.getState().contains(pyatspi.STATE_FOCUSABLE),

@@ -109,7 +109,7 @@ class Journey:
 
         # A failed start: the message box is active; Return presses its button.
         k.click_picture(3)
-        box = k.other_window("Kestrova", {k.toolbar})
+        box = k.message_box()
         self.assertIn("WM_TRANSIENT_FOR", display.properties(box))
         self.assertFocused(box, "the message box")
         self.key("Return")

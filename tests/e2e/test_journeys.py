@@ -7,7 +7,7 @@ import re
 import signal
 import unittest
 
-from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display,
+from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, SLOTS, TOOLBAR_AREA, Display,
                           files_below, Kestrova, live_processes, processes, recorder,
                           slot_picture_area, slot_settings_button_at, wait_for, write_program)
 
@@ -66,7 +66,7 @@ class Journeys(unittest.TestCase):
         shot = wait_for(lambda: (lambda s: len(s.colours()) > 2 and s)(
             display.screenshot(self.kestrova.toolbar)), "the toolbar to be drawn")
         frame = shot.pixel(0, 0)
-        for slot in range(1, 7):
+        for slot in SLOTS:
             top = 40 * (slot - 1)
             inside = shot.crop(*slot_picture_area(slot))
             self.assertEqual(len(inside.colours()), 1, f"slot {slot} is not empty")
@@ -95,7 +95,7 @@ class Journeys(unittest.TestCase):
 
                 # The button lock: no other ">>" opens a window until "&OK". The dialog that
                 # opens afterwards proves that Kestrova handled these clicks.
-                for other in (slot, slot % 6 + 1):
+                for other in (slot, slot % len(SLOTS) + 1):
                     k.click(k.toolbar, *slot_settings_button_at(other))
                 program = recorder(os.path.join(self.programs, f"emulator {slot}"))
                 k.choose(slot, program, name)
@@ -131,14 +131,14 @@ class Journeys(unittest.TestCase):
         k.click_picture(3)
         self.expected_stderr = ('kestrova: Cannot start the program "*.exe" of slot 3:\n'
                                 "No such file or directory.\n" + choose_hint(3))
-        box = k.other_window("Kestrova", {k.toolbar})
+        box = k.message_box()
         display.close(box)
         wait_for(lambda: not display.is_mapped(box), "the message box to close")
 
     def test_initial_prompt_gives_a_message_and_kestrova_goes_on(self):
         k = self.kestrova
         k.click_picture(4)
-        box = k.other_window("Kestrova", {k.toolbar})
+        box = k.message_box()
         self.expected_stderr = (f'kestrova: Cannot start the program "{INITIAL_PATH}" of slot 4:\n'
                                 "No such file or directory.\n" + choose_hint(4))
         self.assertEqual(k.stderr(), self.expected_stderr)  # written before the box shows
@@ -218,7 +218,7 @@ class WindowsPrograms(unittest.TestCase):
                     self.assertEqual(k.started(), [(wine, display.root, exe)])
                     self.assertEqual(k.stderr(), "")
                 else:
-                    box = k.other_window("Kestrova", {k.toolbar})
+                    box = k.message_box()
                     expected = (f'kestrova: Cannot start the program "{exe}" of slot 1:\n'
                                 "It is a Windows program, and Wine is needed to start Windows "
                                 'programs: install Wine (the "wine" command was not found).\n')

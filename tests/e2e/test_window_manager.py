@@ -4,7 +4,7 @@ actions, and closing through the window manager's own close action."""
 
 import unittest
 
-from kestrova_e2e import SETTINGS_AREAS, TOOLBAR_AREA, Display, Kestrova, wait_for
+from kestrova_e2e import SETTINGS_AREAS, SLOTS, TOOLBAR_AREA, Display, Kestrova, wait_for
 
 FIXED = {"allowed": {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"},
          "refused": {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
@@ -33,7 +33,7 @@ class WindowManager(unittest.TestCase):
         display, k = self.display, self.kestrova
         rows = [("toolbar", TOOLBAR_AREA, FIXED, True)] + [
             (slot, SETTINGS_AREAS[slot], SIZABLE if slot == 6 else FIXED, slot != 6)
-            for slot in range(1, 7)]
+            for slot in SLOTS]
         for which, area, frame, skip_taskbar in rows:
             with self.subTest(window=which):
                 if which == "toolbar":
