@@ -23,15 +23,15 @@ struct Design
     bool pathFirst; // tab order starts at the path field, else at "&OK"
 };
 
-// Each slot's window sits just below the toolbar window.
-constexpr std::array<Design, 6> designs = {{
+// Each slot's window, slot 1 first, sits just below the toolbar window.
+constexpr auto designs = std::to_array<Design>({
     {QRect(639, 298, 154, 81), false, true},
     {QRect(639, 298, 154, 81), false, false},
     {QRect(639, 298, 155, 81), false, false},
     {QRect(639, 298, 156, 81), false, false},
     {QRect(640, 298, 155, 81), false, true},
     {QRect(640, 298, 154, 80), true, false},
-}};
+});
 
 QPushButton *makeButton(const QString &name, const QString &caption, const QRect &place,
                         QWidget *window)
@@ -108,6 +108,8 @@ void SettingsWindow::browse()
     m_path->setText(m_dialog->showOpen());
 }
 
+// The picture comes last: one that cannot be loaded leaves the ">>" buttons free and the window
+// hidden.
 void SettingsWindow::confirm()
 {
     Q_EMIT confirmed();

@@ -16,7 +16,8 @@ class SettingsWindow : public QWidget
     Q_OBJECT
 
 public:
-    // slot counts from 1; picture is the slot's picture box, which "&OK" sets.
+    // slot counts from 1. picture is the toolbar's picture box of the slot, which "&OK" sets: a
+    // slot shows the picture of the emulator name confirmed last, and only "&OK" confirms one.
     SettingsWindow(int slot, PictureBox &picture, const SystemServices &services);
 
     QString programPath() const;

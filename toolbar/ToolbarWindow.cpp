@@ -56,12 +56,12 @@ ToolbarWindow::~ToolbarWindow() = default;
 void ToolbarWindow::openSettings(int slot)
 {
     setButtonLock(true);
-    WindowFrame::showActive(&settingsWindow(slot));
+    WindowFrame::showActive(&settingsWindowMadeOnFirstUse(slot));
 }
 
 void ToolbarWindow::startProgram(int slot)
 {
-    const QString programPath = settingsWindow(slot).programPath();
+    const QString programPath = settingsWindowMadeOnFirstUse(slot).programPath();
     const auto failure = m_services.starter.start(programPath);
     if (!failure)
         return;
@@ -79,7 +79,7 @@ void ToolbarWindow::setButtonLock(bool locked)
         button->setEnabled(!locked);
 }
 
-SettingsWindow &ToolbarWindow::settingsWindow(int slot)
+SettingsWindow &ToolbarWindow::settingsWindowMadeOnFirstUse(int slot)
 {
     std::unique_ptr<SettingsWindow> &window = m_settings[slot - 1];
     if (!window) {

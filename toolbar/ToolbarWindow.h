@@ -34,11 +34,13 @@ private:
     void openSettings(int slot);
     void startProgram(int slot);
     void setButtonLock(bool locked);
-    // Made on first use, hidden: the slot's program lives in it.
-    SettingsWindow &settingsWindow(int slot);
+    // The slot's settings window, made hidden with its prompts the first time anything refers to
+    // it: its ">>" showing it, or a click on its picture reading its program.
+    SettingsWindow &settingsWindowMadeOnFirstUse(int slot);
 
     const SystemServices &m_services;
     std::array<PictureBox *, slotCount> m_pictures{};
     std::array<QPushButton *, slotCount> m_buttons{};
+    // A slot's program and emulator name live in its settings window's fields, nowhere else.
     std::array<std::unique_ptr<SettingsWindow>, slotCount> m_settings;
 };
