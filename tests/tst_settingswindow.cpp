@@ -279,8 +279,8 @@ void TestSettingsWindow::dialogOpensAgainWhereItClosed()
         closedAt = dialog->geometry();
         dialog->reject();
     });
-    auto *dialog = window.findChild<QFileDialog *>(QStringLiteral("Dialog"));
-    dialog->move(dialog->pos() + QPoint(0, 37)); // the window manager's withdrawal
+    auto *closed = window.findChild<QFileDialog *>(QStringLiteral("Dialog"));
+    closed->move(closed->pos() + QPoint(0, 37)); // the window manager's withdrawal
     browseWith(&window, [&](QFileDialog *dialog) {
         QCOMPARE(dialog->geometry(), closedAt);
         dialog->reject();
