@@ -83,7 +83,7 @@ std::pair<long, double> slotsWith(int side, int runs)
         clock.start();
         for (auto &box : boxes)
             box->render(&target);
-        times.push_back(clock.nsecsElapsed() / 1e3);
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3);
     }
     return {kept, median(times)};
 }
@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
         clock.start();
         PictureChoice(services).choose(name, box, nullptr);
         if (i >= 5) // the first runs load Qt's image plugins
-            times.push_back(clock.nsecsElapsed() / 1e3);
+            times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3);
     }
     if (reporter.failures)
         return 1;

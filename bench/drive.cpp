@@ -58,12 +58,12 @@ double nowMs()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void sleepMs(int ms)
 {
-    usleep(ms * 1000);
+    usleep(static_cast<useconds_t>(ms) * 1000);
 }
 
 class Display
@@ -280,6 +280,12 @@ pid_t spawnIn(const fs::path &folder, const char *program)
     return pid;
 }
 
+// Slots are numbered from 1, as on the screen; the arrays count from 0.
+std::size_t indexOf(int slot)
+{
+    return static_cast<std::size_t>(slot - 1);
+}
+
 int pictureCentreY(int slot)
 {
     return toolbarY + 40 * (slot - 1) + 20;
@@ -342,7 +348,7 @@ int main(int argc, char *argv[])
     // "&OK" with a picture name in each slot.
     std::array<std::size_t, 6> before{};
     for (int slot = 1; slot <= 6; ++slot)
-        before[slot - 1] = x.shown(toolbarX + 1, toolbarY + 40 * (slot - 1) + 1, 119, 39);
+        before[indexOf(slot)] = x.shown(toolbarX + 1, toolbarY + 40 * (slot - 1) + 1, 119, 39);
     for (int slot = 1; slot <= 6; ++slot) {
         const int left = slot <= 4 ? 639 : 640;
         const int top = 298;
@@ -351,13 +357,13 @@ int main(int argc, char *argv[])
         x.focus(settings);
         x.click(left + 76, top + 36);
         x.chord(Display::controlL, 'a');
-        x.type(pictureNames[slot - 1]);
+        x.type(pictureNames[indexOf(slot)]);
         x.click(left + 76, top + 68);
         x.waitFor(XCB_UNMAP_NOTIFY, "the settings window to close");
     }
     sleepMs(500); // the pictures are chosen and painted
     for (int slot = 1; slot <= 6; ++slot) {
-        if (x.shown(toolbarX + 1, toolbarY + 40 * (slot - 1) + 1, 119, 39) == before[slot - 1])
+        if (x.shown(toolbarX + 1, toolbarY + 40 * (slot - 1) + 1, 119, 39) == before[indexOf(slot)])
             fail("slot " + std::to_string(slot) + " shows no new picture");
     }
 

@@ -29,7 +29,7 @@ double nowMs()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     }
 
     // Let it finish its first paint before reading its memory.
-    usleep(settleMs * 1000);
+    usleep(static_cast<useconds_t>(settleMs) * 1000);
     std::printf("%.2f %s\n", mapped - start, memoryFigures(pid).c_str());
 
     kill(pid, SIGTERM);

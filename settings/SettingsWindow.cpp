@@ -65,7 +65,7 @@ SettingsWindow::SettingsWindow(int slot, PictureBox &picture, const SystemServic
       m_ok(makeButton(QStringLiteral("Command2"), QStringLiteral("&OK"), QRect(0, 56, 153, 25),
                       this))
 {
-    const Design &design = designs.at(slot - 1);
+    const Design &design = designs.at(static_cast<std::size_t>(slot - 1));
     setObjectName(QStringLiteral("Form%1").arg(slot + 1));
     setWindowTitle(QStringLiteral("Settings (No. %1)").arg(slot));
     if (design.sizable)

@@ -75,7 +75,7 @@ QByteArray icoDeclaring(qint32 width, qint32 height)
     QByteArray ico("\0\0\1\0\1\0", 6);
     ico.append("\0\0\0\0\1\0\x20\0", 8);
     char size[4];
-    qToLittleEndian<quint32>(dib.size(), size);
+    qToLittleEndian(static_cast<quint32>(dib.size()), size);
     ico.append(size, 4);
     qToLittleEndian<quint32>(22, size);
     ico.append(size, 4);

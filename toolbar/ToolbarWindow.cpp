@@ -18,6 +18,13 @@ constexpr int bandHeight = 40; // neighbouring pictures share their frame line
 constexpr QSize pictureSize(121, 41);
 constexpr QSize buttonSize(25, 17);
 
+// Slots are numbered from 1, as the user sees them; the arrays count from 0.
+std::size_t indexOf(int slot)
+{
+    Q_ASSERT(slot >= 1 && slot <= ToolbarWindow::slotCount);
+    return static_cast<std::size_t>(slot - 1);
+}
+
 } // namespace
 
 ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(services)
@@ -34,20 +41,20 @@ ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(servic
         picture->setAccessibleName(tr("Slot %1").arg(slot));
         picture->setGeometry(QRect(QPoint(0, bandHeight * (slot - 1)), pictureSize));
         connect(picture, &PictureBox::clicked, this, [this, slot] { startProgram(slot); });
-        m_pictures[slot - 1] = picture;
+        m_pictures[indexOf(slot)] = picture;
     }
     for (int slot = 1; slot <= slotCount; ++slot) {
         auto *button = new QPushButton(QStringLiteral(">>"), this);
         button->setObjectName(QStringLiteral("Command%1").arg(slot));
         button->setAccessibleName(tr("Slot %1 settings").arg(slot));
-        const QRect picture = m_pictures[slot - 1]->geometry();
+        const QRect picture = m_pictures[indexOf(slot)]->geometry();
         button->setGeometry(QRect(QPoint(picture.right() - buttonSize.width() + 1,
                                          picture.bottom() - buttonSize.height() + 1),
                                   buttonSize));
         connect(button, &QPushButton::clicked, this, [this, slot] { openSettings(slot); });
-        m_buttons[slot - 1] = button;
+        m_buttons[indexOf(slot)] = button;
     }
-    for (int i = 1; i < slotCount; ++i)
+    for (std::size_t i = 1; i < m_buttons.size(); ++i)
         setTabOrder(m_buttons[i - 1], m_buttons[i]);
 }
 
@@ -81,9 +88,9 @@ void ToolbarWindow::setButtonLock(bool locked)
 
 SettingsWindow &ToolbarWindow::settingsWindowMadeOnFirstUse(int slot)
 {
-    std::unique_ptr<SettingsWindow> &window = m_settings[slot - 1];
+    std::unique_ptr<SettingsWindow> &window = m_settings[indexOf(slot)];
     if (!window) {
-        window = std::make_unique<SettingsWindow>(slot, *m_pictures[slot - 1], m_services);
+        window = std::make_unique<SettingsWindow>(slot, *m_pictures[indexOf(slot)], m_services);
         const auto release = [this] { setButtonLock(false); };
         connect(window.get(), &SettingsWindow::confirmed, this, release);
         connect(window.get(), &SettingsWindow::closedThroughFrame, this, release);

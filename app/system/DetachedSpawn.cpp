@@ -27,8 +27,13 @@ struct ChildFailure
     int error;
 };
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Only async-signal-safe calls between fork and exec.
-void reportAndExit(int pipeFd, ChildFailure::Step step, int error)
+[[noreturn]] void reportAndExit(int pipeFd, ChildFailure::Step step, int error)
 {
     const ChildFailure failure{step, error};
     [[maybe_unused]] const auto written = ::write(pipeFd, &failure, sizeof failure);
@@ -50,6 +55,31 @@ std::vector<char *> environmentWithout(const QByteArrayList &withheld)
     entries.push_back(nullptr);
     return entries;
 }
+
+// Everything the child needs, made before fork: it must not allocate.
+struct Execution
+{
+    Execution(const QString &program, const QStringList &arguments, const QString &folder,
+              const QByteArrayList &withheld)
+        : envp(environmentWithout(withheld)), folderName(QFile::encodeName(folder)),
+          maxFd(::sysconf(_SC_OPEN_MAX))
+    {
+        words.push_back(QFile::encodeName(program));
+        for (const QString &argument : arguments)
+            words.push_back(QFile::encodeName(argument));
+        for (QByteArray &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+    }
+    Execution(const Execution &) = delete;
+    Execution &operator=(const Execution &) = delete;
+
+    std::vector<QByteArray> words;
+    std::vector<char *> argv;
+    std::vector<char *> envp;
+    QByteArray folderName;
+    long maxFd;
+};
 
 void closeInheritedDescriptors(int keep, long maxFd)
 {
@@ -76,81 +106,96 @@ void resetSignals()
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-} // namespace
-
-std::optional<QString> DetachedSpawn::start(const QString &program, const QStringList &arguments,
-                                            const QString &folder, const QByteArrayList &withheld)
+// Signals stay blocked in the child until it has reset Kestrova's handlers.
+pid_t forkWithSignalsBlocked()
 {
-    // Everything the child needs is made before fork: it must not allocate.
-    std::vector<QByteArray> words;
-    words.push_back(QFile::encodeName(program));
-    for (const QString &argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<char *> envp = environmentWithout(withheld);
-    const QByteArray folderName = QFile::encodeName(folder);
-    const long maxFd = ::sysconf(_SC_OPEN_MAX);
-
-    int errorPipe[2];
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-
-    // Signals stay blocked until the child has reset Kestrova's handlers.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    // The program is forked from a short-lived intermediate, so that it is no child of
-    // Kestrova's: nothing has to reap it, and it outlives Kestrova.
-    const pid_t intermediate = ::fork();
-    if (intermediate != 0)
+    const pid_t pid = ::fork();
+    if (pid != 0)
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (intermediate < 0) {
-        const int error = errno;
-        ::close(errorPipe[0]);
-        ::close(errorPipe[1]);
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-    if (intermediate == 0) {
-        ::close(errorPipe[0]);
-        resetSignals();
-        ::setsid();
-        const pid_t child = ::fork();
-        if (child < 0)
-            reportAndExit(errorPipe[1], ChildFailure::ForkProgram, errno);
-        if (child == 0) {
-            closeInheritedDescriptors(errorPipe[1], maxFd);
-            // In the child alone: Kestrova's own folder never changes.
-            if (!folderName.isEmpty() && ::chdir(folderName.constData()) != 0)
-                reportAndExit(errorPipe[1], ChildFailure::EnterFolder, errno);
-            ::execve(argv.front(), argv.data(), envp.data());
-            reportAndExit(errorPipe[1], ChildFailure::Execute, errno);
-        }
-        ::_exit(0);
-    }
+    return pid;
+}
 
-    ::close(errorPipe[1]);
+[[noreturn]] void runProgram(const Execution &execution, int errorPipe)
+{
+    closeInheritedDescriptors(errorPipe, execution.maxFd);
+    // In the child alone: Kestrova's own folder never changes.
+    if (!execution.folderName.isEmpty() && ::chdir(execution.folderName.constData()) != 0)
+        reportAndExit(errorPipe, ChildFailure::EnterFolder, errno);
+    ::execve(execution.argv.front(), execution.argv.data(), execution.envp.data());
+    reportAndExit(errorPipe, ChildFailure::Execute, errno);
+}
+
+// The program is forked from a short-lived intermediate, so that it is no child of
+// Kestrova's: nothing has to reap it, and it outlives Kestrova.
+[[noreturn]] void runIntermediate(const Execution &execution, int errorPipe)
+{
+    resetSignals();
+    ::setsid();
+    const pid_t child = ::fork();
+    if (child < 0)
+        reportAndExit(errorPipe, ChildFailure::ForkProgram, errno);
+    if (child == 0)
+        runProgram(execution, errorPipe);
+    ::_exit(0);
+}
+
+void waitFor(pid_t process)
+{
     int status = 0;
-    while (::waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(process, &status, 0) < 0 && errno == EINTR) {
     }
+}
 
-    // The pipe closes on a successful exec; otherwise the child wrote the step that failed.
+// The pipe closes on a successful exec; otherwise the child wrote the step that failed. A read
+// that fails tells nothing of the program, so it is no start either.
+std::optional<QString> failureFromPipe(int pipeFd, const QString &folder)
+{
     ChildFailure failure{};
     ssize_t got;
     do {
-        got = ::read(errorPipe[0], &failure, sizeof failure);
+        got = ::read(pipeFd, &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
-    ::close(errorPipe[0]);
-
+    if (got < 0)
+        return systemReason(errno);
     if (got != sizeof failure)
         return std::nullopt;
-    const QString reason = QString::fromLocal8Bit(std::strerror(failure.error));
+    const QString reason = systemReason(failure.error);
     if (failure.step == ChildFailure::EnterFolder)
         return QCoreApplication::translate("DetachedSpawn",
                                            "The program's folder \"%1\" could not be entered: %2")
             .arg(folder, reason);
     return reason;
+}
+
+} // namespace
+
+std::optional<QString> DetachedSpawn::start(const QString &program, const QStringList &arguments,
+                                            const QString &folder, const QByteArrayList &withheld)
+{
+    const Execution execution(program, arguments, folder, withheld);
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
+        return systemReason(errno);
+
+    const pid_t intermediate = forkWithSignalsBlocked();
+    if (intermediate < 0) {
+        const int error = errno;
+        ::close(errorPipe[0]);
+        ::close(errorPipe[1]);
+        return systemReason(error);
+    }
+    if (intermediate == 0) {
+        ::close(errorPipe[0]);
+        runIntermediate(execution, errorPipe[1]);
+    }
+
+    ::close(errorPipe[1]);
+    waitFor(intermediate);
+    const auto failure = failureFromPipe(errorPipe[0], folder);
+    ::close(errorPipe[0]);
+    return failure;
 }

@@ -3,7 +3,9 @@
 
 #include "app/system/PictureLoader.h"
 
-// Reads BMP, GIF and ICO pictures with Qt's image readers, refusing files cut short.
+// Reads BMP, GIF and ICO pictures with Qt's image readers. It refuses a BMP cut short, whose
+// missing rows Qt's reader would leave uninitialised; Qt's readers refuse a cut ICO themselves
+// and show the rows a cut GIF holds, the rest black.
 class PictureFileLoader : public PictureLoader
 {
 public:

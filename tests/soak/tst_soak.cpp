@@ -32,8 +32,8 @@ struct Usage
 Usage usage()
 {
     Usage now;
-    now.descriptors =
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+    now.descriptors = static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
@@ -69,8 +69,9 @@ void TestSoak::confirmAll(ToolbarWindow &toolbar, int round)
         Parts::settingsButton(&toolbar, slot)->click();
         SettingsWindow *settings = Parts::settingsWindow(slot);
         // Every table name in turn and a name of none, so each entry and the generic path run.
-        const int pick = (round + slot) % (PictureTable::entries.size() + 1);
-        Parts::nameField(settings)->setText(pick < int(PictureTable::entries.size())
+        const auto pick =
+            static_cast<std::size_t>(round + slot) % (PictureTable::entries.size() + 1);
+        Parts::nameField(settings)->setText(pick < PictureTable::entries.size()
                                                 ? QString(PictureTable::entries[pick].name)
                                                 : QStringLiteral("none of them"));
         Parts::okButton(settings)->click();
