@@ -5,6 +5,7 @@
 #include "app/system/FailureReporter.h"
 #include "app/system/PictureFileLoader.h"
 #include "app/system/ProgramStarter.h"
+#include "app/system/StartupNotifier.h"
 #include "app/system/SystemServices.h"
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureChoice.h"
@@ -26,7 +27,15 @@ namespace {
 class NoStarter : public ProgramStarter
 {
 public:
-    std::optional<QString> start(const QString &) override { return QString(); }
+    Start start(const QString &, const QByteArray &) override { return {QString()}; }
+};
+
+class NoStartupNotifier : public StartupNotifier
+{
+public:
+    QByteArray begin(const Launch &) override { return {}; }
+    void watch(const QByteArray &, qint64) override {}
+    void end(const QByteArray &) override {}
 };
 
 class CountingReporter : public FailureReporter
@@ -103,7 +112,9 @@ int main(int argc, char *argv[])
     NoStarter starter;
     PictureFileLoader loader;
     CountingReporter reporter;
-    const SystemServices services{starter, loader, reporter, QString::fromLocal8Bit(argv[1])};
+    NoStartupNotifier startup;
+    const SystemServices services{starter, loader, reporter, startup,
+                                  QString::fromLocal8Bit(argv[1])};
     PictureBox box;
     box.resize(121, 41);
     QLineEdit name(QStringLiteral("pec"));

@@ -16,6 +16,7 @@
 namespace {
 
 const QString initialPath = QStringLiteral("Find Emu Using Arrows!!");
+const QString namePrompt = QStringLiteral("Enter Emu Name Here!!");
 
 struct Design
 {
@@ -60,8 +61,7 @@ SettingsWindow::SettingsWindow(int slot, PictureBox &picture, const SystemServic
       m_path(makeField(QStringLiteral("Text1"), initialPath, QRect(0, 0, 129, 25), this)),
       m_browse(makeButton(QStringLiteral("Command1"), QStringLiteral(">>"), QRect(128, 0, 25, 25),
                           this)),
-      m_name(makeField(QStringLiteral("Text2"), QStringLiteral("Enter Emu Name Here!!"),
-                       QRect(0, 24, 153, 25), this)),
+      m_name(makeField(QStringLiteral("Text2"), namePrompt, QRect(0, 24, 153, 25), this)),
       m_ok(makeButton(QStringLiteral("Command2"), QStringLiteral("&OK"), QRect(0, 56, 153, 25),
                       this))
 {
@@ -113,7 +113,8 @@ void SettingsWindow::browse()
 void SettingsWindow::confirm()
 {
     Q_EMIT confirmed();
-    m_confirmedName = m_name->text();
+    // The prompt confirmed is no name the user gave.
+    m_confirmedName = m_name->text() == namePrompt ? QString() : m_name->text();
     hide();
     PictureChoice(m_services).choose(*m_name, m_picture, this);
     Q_EMIT finished();

@@ -21,7 +21,8 @@ public:
     SettingsWindow(int slot, PictureBox &picture, const SystemServices &services);
 
     QString programPath() const;
-    // The emulator name as "&OK" last confirmed it; empty before the first "&OK".
+    // The emulator name as "&OK" last confirmed it; empty before the first "&OK", or when it
+    // confirmed the name field's prompt.
     QString confirmedName() const { return m_confirmedName; }
     // True for a path field text that is a prompt rather than a program the user picked.
     static bool isPlaceholderPath(const QString &text);

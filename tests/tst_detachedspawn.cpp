@@ -58,7 +58,7 @@ void TestDetachedSpawn::failedReadOfTheErrorPipe()
     const QString missing = folder.filePath(QStringLiteral("no such program"));
 
     nextReadError = readError;
-    const auto failure = DetachedSpawn::start(missing, {}, {}, {});
+    const auto failure = DetachedSpawn::start(missing, {}, {}, {}).failure;
     QCOMPARE(nextReadError, 0);
     QVERIFY2(failure, "reported as started");
     QCOMPARE(*failure, QString::fromLocal8Bit(std::strerror(reported)));

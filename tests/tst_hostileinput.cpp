@@ -8,6 +8,7 @@
 
 #include "app/system/DesktopProgramStarter.h"
 #include "app/system/PictureFileLoader.h"
+#include "app/system/StartedProgram.h"
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 #include "toolbar/ToolbarWindow.h"
@@ -209,7 +210,8 @@ void TestHostileInput::hostilePictureFiles()
 
     RecordingServices recording;
     PictureFileLoader loader;
-    const SystemServices services{recording.starter, loader, recording.reporter, folder};
+    const SystemServices services{recording.starter, loader, recording.reporter, recording.startup,
+                                  folder};
     ToolbarWindow toolbar(services);
     toolbar.show();
     confirm(toolbar, last.name);
@@ -294,7 +296,7 @@ void TestHostileInput::hostilePathTexts()
     QDir::setCurrent(folder);
 
     DesktopProgramStarter starter;
-    const std::optional<QString> failure = starter.start(text);
+    const std::optional<QString> failure = starter.start(text).failure;
     QDir::setCurrent(cwd);
 
     if (starts) {
@@ -316,8 +318,15 @@ void TestHostileInput::programThatExitsAtOnceLeavesNoZombie()
     const QString program = m_scratch->filePath(QStringLiteral("quick"));
     writeFile(program, "#!/bin/sh\nexit 3\n", executable);
     DesktopProgramStarter starter;
-    for (int i = 0; i < 20; ++i)
-        QVERIFY(!starter.start(program));
+    QStringList endings;
+    for (int i = 0; i < 20; ++i) {
+        const ProgramStarter::Start started = starter.start(program);
+        QVERIFY(!started.failure);
+        connect(started.program, &StartedProgram::ended, this,
+                [&endings](const QString &how) { endings << how; });
+    }
+    // Reaped as each ends, while Kestrova's event loop runs on.
+    QTRY_COMPARE(endings, QStringList(20, QStringLiteral("exited with status 3")));
     QVERIFY2(ChildProcesses::now().zombies == 0, "a started program left a zombie behind");
 }
 
@@ -332,7 +341,7 @@ void TestHostileInput::programThatNeverExitsDoesNotHoldKestrova()
               executable);
 
     DesktopProgramStarter starter;
-    QVERIFY(!starter.start(program)); // returned while the program runs on
+    QVERIFY(!starter.start(program).failure); // returned while the program runs on
     QTRY_VERIFY(QFile::exists(pidFile));
     QFile file(pidFile);
     QVERIFY(file.open(QIODevice::ReadOnly));

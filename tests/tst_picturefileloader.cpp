@@ -168,7 +168,8 @@ void TestPictureFileLoader::realPicturesShowInTheirSlot()
     RecordingStarter starter;
     PictureFileLoader loader;
     RecordingReporter reporter;
-    const SystemServices services{starter, loader, reporter, folder.path()};
+    RecordingStartupNotifier startup;
+    const SystemServices services{starter, loader, reporter, startup, folder.path()};
     PictureBox box;
     box.resize(121, 41);
     SettingsWindow window(1, box, services);

@@ -3,10 +3,13 @@
 #include "support/ScratchFile.h"
 
 #include "app/system/DesktopProgramStarter.h"
+#include "app/system/StartedProgram.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void cleanup();
 
     void startsExactlyTheNamedFileDetached();
+    void environmentIsKestrovasLessWhatWasOnlyForIt_data();
     void environmentIsKestrovasLessWhatWasOnlyForIt();
     void windowsProgramsGoToWine();
     void windowsProgramWithoutWineIsRefused();
@@ -76,9 +80,13 @@ void TestProgramStart::cleanup()
 {
     qputenv("PATH", m_path);
     QDir::setCurrent(m_current);
-    // The middle process is reaped by the start itself; the program is not Kestrova's child.
-    QCOMPARE(::waitpid(-1, nullptr, WNOHANG), -1);
-    QCOMPARE(errno, ECHILD);
+    // Every program started here has ended, and Kestrova reaped it as its event loop ran on: no
+    // child is left, not even a zombie. WNOWAIT leaves a zombie to Kestrova's own wait.
+    const auto childless = [] {
+        siginfo_t info{};
+        return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
+    };
+    QTRY_VERIFY(childless());
 }
 
 QStringList TestProgramStart::readReport()
@@ -109,11 +117,18 @@ void TestProgramStart::startsExactlyTheNamedFileDetached()
     const auto pipeHandler = ::signal(SIGPIPE, SIG_IGN);
 
     DesktopProgramStarter starter;
-    const auto failure = starter.start(program);
+    const ProgramStarter::Start started = starter.start(program);
+    const auto failure = started.failure;
     ::signal(SIGPIPE, pipeHandler);
     ::close(leaked);
     QDir::setCurrent(previous);
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    // Kestrova's child, which Kestrova reaps when it ends, telling how it ended.
+    const QString process = QStringLiteral("/proc/%1").arg(started.program->pid());
+    QSignalSpy ended(started.program, &StartedProgram::ended);
+    QVERIFY(ended.wait());
+    QCOMPARE(ended.constFirst().constFirst().toString(), QString());
+    QVERIFY2(!QFileInfo::exists(process), "the ended program is left a zombie");
 
     const QStringList report = readReport();
     QCOMPARE(report.filter(QStringLiteral("arg ")), QStringList{QStringLiteral("arg ") + program});
@@ -122,7 +137,6 @@ void TestProgramStart::startsExactlyTheNamedFileDetached()
     QVERIFY2(!report.contains(QStringLiteral("session %1").arg(::getsid(0))),
              "the program shares Kestrova's session");
     QVERIFY(!report.filter(QStringLiteral("session ")).isEmpty());
-    QVERIFY(!report.contains(QStringLiteral("parent %1").arg(::getpid())));
     QCOMPARE(report.filter(QStringLiteral("fd ")),
              (QStringList{QStringLiteral("fd 0"), QStringLiteral("fd 1"), QStringLiteral("fd 2")}));
     QVERIFY2(report.contains(QStringLiteral("SigBlk:\t0000000000000000")), "signals left blocked");
@@ -132,9 +146,19 @@ void TestProgramStart::startsExactlyTheNamedFileDetached()
     QVERIFY(!QFile::exists(folder + QStringLiteral("/pwned")));
 }
 
+void TestProgramStart::environmentIsKestrovasLessWhatWasOnlyForIt_data()
+{
+    QTest::addColumn<QByteArray>("startupId");
+    QTest::newRow("no startup notification") << QByteArray();
+    QTest::newRow("its own start's id") << QByteArray("kestrova-77-3_TIME1234");
+}
+
+// Kestrova's own token and startup id are for Kestrova alone; the program gets its start's.
 void TestProgramStart::environmentIsKestrovasLessWhatWasOnlyForIt()
 {
+    QFETCH(QByteArray, startupId);
     const QString program = m_scratch.filePath(QStringLiteral("emulator"));
+    QFile::remove(program);
     copyProbe(program);
     const QList<QPair<QByteArray, QByteArray>> given = {
         {"XDG_ACTIVATION_TOKEN", "token-for-kestrova"},
@@ -146,7 +170,7 @@ void TestProgramStart::environmentIsKestrovasLessWhatWasOnlyForIt()
         qputenv(name.constData(), value);
 
     DesktopProgramStarter starter;
-    const auto failure = starter.start(program);
+    const auto failure = starter.start(program, startupId).failure;
     for (const auto &[name, value] : given)
         qunsetenv(name.constData());
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
@@ -157,9 +181,13 @@ void TestProgramStart::environmentIsKestrovasLessWhatWasOnlyForIt()
     const auto has = [&](const char *entry) {
         return environment.contains(QStringLiteral("env ") + QString::fromLocal8Bit(entry));
     };
-    for (const char *withheld : {"XDG_ACTIVATION_TOKEN=", "DESKTOP_STARTUP_ID="})
-        QVERIFY2(environment.filter(QStringLiteral("env ") + QLatin1String(withheld)).isEmpty(),
-                 withheld);
+    for (const char *name : {"XDG_ACTIVATION_TOKEN=", "DESKTOP_STARTUP_ID="}) {
+        const QStringList entries =
+            environment.filter(QStringLiteral("env ") + QLatin1String(name));
+        const QStringList expected{QStringLiteral("env ") + QLatin1String(name) +
+                                   QString::fromLatin1(startupId)};
+        QCOMPARE(entries, startupId.isEmpty() ? QStringList() : expected);
+    }
     QVERIFY(has("XDG_ACTIVATION_TOKEN_SEEN=a longer name is no token"));
     QVERIFY(has("KESTROVA_TEST_ORDINARY=blanks = and \xff bytes"));
 }
@@ -179,7 +207,7 @@ void TestProgramStart::windowsProgramsGoToWine()
         writeFile(game, QByteArray("MZ\x90\x00", 4), permissions);
 
         DesktopProgramStarter starter;
-        const auto failure = starter.start(game);
+        const auto failure = starter.start(game).failure;
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
         QCOMPARE(readReport().filter(QStringLiteral("arg ")),
                  (QStringList{QStringLiteral("arg ") + bin + QStringLiteral("/wine"),
@@ -197,7 +225,7 @@ void TestProgramStart::windowsProgramWithoutWineIsRefused()
     writeFile(game, "MZ", executable);
 
     DesktopProgramStarter starter;
-    const auto failure = starter.start(game);
+    const auto failure = starter.start(game).failure;
     QVERIFY(failure);
     QVERIFY2(failure->contains(QStringLiteral("Wine")), qPrintable(*failure));
 }
@@ -235,7 +263,7 @@ void TestProgramStart::windowsProgramStartsInItsOwnFolder()
     QVERIFY(QDir::setCurrent(scratch.path()));
 
     DesktopProgramStarter starter([] { return probe; });
-    const auto failure = starter.start(relative ? picked : scratch.filePath(picked));
+    const auto failure = starter.start(relative ? picked : scratch.filePath(picked)).failure;
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     QCOMPARE(QDir::currentPath(), scratch.path());
 
@@ -276,7 +304,7 @@ void TestProgramStart::windowsProgramWhoseFolderCannotBeEnteredStartsNothing()
             writeFile(folder, "not a folder", plain);
         return probe;
     });
-    const auto failure = starter.start(game);
+    const auto failure = starter.start(game).failure;
     QVERIFY2(failure, "a program started");
     QCOMPARE(*failure, QStringLiteral("The program's folder \"%1\" could not be entered: %2")
                            .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
@@ -326,7 +354,7 @@ void TestProgramStart::refusals()
     }
 
     DesktopProgramStarter starter;
-    const auto failure = starter.start(text);
+    const auto failure = starter.start(text).failure;
     QVERIFY2(failure, "nothing should have started");
     QVERIFY2(failure->contains(reason, Qt::CaseInsensitive), qPrintable(*failure));
     QVERIFY(!QFile::exists(m_report));

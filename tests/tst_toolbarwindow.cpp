@@ -5,6 +5,7 @@
 
 #include "app/widgets/PictureBox.h"
 #include "settings/SettingsWindow.h"
+#include "toolbar/ProgramLaunch.h"
 #include "toolbar/ToolbarWindow.h"
 
 #include <QAccessible>
@@ -14,6 +15,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -85,6 +87,10 @@ private Q_SLOTS:
     void windowsAreWindowsNamedByTheirCaptions();
     void theControlUnderAPointIsTheOneOnTop();
     void eachButtonIsReadBeforeThePictureItLiesOn();
+    void startShowsUntilTheProgramShowsOrEnds_data();
+    void startShowsUntilTheProgramShowsOrEnds();
+    void startsOverlap();
+    void failedStartShowsNothing();
 };
 
 void TestToolbarWindow::cleanup()
@@ -468,6 +474,7 @@ void TestToolbarWindow::slotsSayWhatTheyHold_data()
     // Only "&OK" confirms a name; the program is the slot's all the same.
     QTest::newRow("program, name unconfirmed") << emu << "vgs" << false << "epsxe";
     QTest::newRow("program, name emptied") << emu << "" << true << "epsxe";
+    QTest::newRow("program, the name's prompt") << emu << Parts::namePrompt << true << "epsxe";
 }
 
 void TestToolbarWindow::slotsSayWhatTheyHold()
@@ -580,6 +587,110 @@ void TestToolbarWindow::eachButtonIsReadBeforeThePictureItLiesOn()
              (QList<QObject *>{Parts::pathField(settings), Parts::browseButton(settings),
                                Parts::nameField(settings), Parts::okButton(settings)}));
     settings->close();
+}
+
+void TestToolbarWindow::startShowsUntilTheProgramShowsOrEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("message"); // empty: none
+
+    QTest::newRow("its first window shows") << "window" << QString();
+    QTest::newRow("it exits with status 0") << "exit" << QString();
+    QTest::newRow("it fails before its window")
+        << "failure"
+        << "The program \"/opt/emus/epsxe\" of slot 2 exited with status 3 before it showed a "
+           "window.";
+    QTest::newRow("30 seconds pass") << "deadline" << QString();
+}
+
+void TestToolbarWindow::startShowsUntilTheProgramShowsOrEnds()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, message);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    chooseProgram(&toolbar, 2, QStringLiteral("/opt/emus/epsxe"));
+    PictureBox *picture = Parts::picture(&toolbar, 2);
+
+    clickAt(&toolbar, Parts::pictureSpot(2));
+    QCOMPARE(seams.starter.startupIds, QByteArrayList{"start-1"});
+    QCOMPARE(seams.startup.events, (QByteArrayList{"begin start-1", "watch start-1 4000"}));
+    const StartupNotifier::Launch &launch = seams.startup.launches.constFirst();
+    QCOMPARE(QStringList({launch.name, launch.binary, launch.description}),
+             QStringList({"epsxe", "epsxe", "Starting epsxe from slot 2 of Kestrova"}));
+    QVERIFY(picture->isBusy());
+    QVERIFY(accessible(picture)->state().busy);
+    QCOMPARE(toolbar.cursor().shape(), Qt::BusyCursor);
+    QVERIFY(!Parts::picture(&toolbar, 1)->isBusy());
+
+    StartedProgram *program = seams.starter.programs.constFirst();
+    if (end == u"window") {
+        Q_EMIT seams.startup.windowShown("start-1");
+    } else if (end == u"exit") {
+        Q_EMIT program->ended(QString());
+    } else if (end == u"failure") {
+        Q_EMIT program->ended(QStringLiteral("exited with status 3"));
+    } else {
+        auto *deadline = toolbar.findChild<ProgramLaunch *>()->findChild<QTimer *>();
+        QCOMPARE(deadline->remainingTime() > 29000, true);
+        deadline->start(0);
+    }
+
+    QTRY_VERIFY(!picture->isBusy());
+    QVERIFY(!accessible(picture)->state().busy);
+    QCOMPARE(toolbar.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(seams.startup.events.count("end start-1"), 1);
+    QCOMPARE(seams.reporter.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    // The program's end after its window showed, or later, is no news.
+    if (program)
+        Q_EMIT program->ended(QStringLiteral("exited with status 1"));
+    QCOMPARE(seams.reporter.messages.size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(seams.startup.events.count("end start-1"), 1);
+}
+
+// Each click starts the program once more; a slot shows it starts while any of its starts does.
+void TestToolbarWindow::startsOverlap()
+{
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    clickAt(&toolbar, Parts::pictureSpot(2));
+    QTest::qWait(QApplication::doubleClickInterval() + 50); // two clicks, no double click
+    clickAt(&toolbar, Parts::pictureSpot(2));
+    clickAt(&toolbar, Parts::pictureSpot(5));
+    QCOMPARE(seams.starter.startupIds, (QByteArrayList{"start-1", "start-2", "start-3"}));
+    const auto busy = [&toolbar] {
+        QList<int> slots;
+        for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot) {
+            if (Parts::picture(&toolbar, slot)->isBusy())
+                slots << slot;
+        }
+        return slots;
+    };
+    QCOMPARE(busy(), (QList<int>{2, 5}));
+
+    Q_EMIT seams.startup.windowShown("start-1");
+    QCOMPARE(busy(), (QList<int>{2, 5}));
+    Q_EMIT seams.starter.programs[1]->ended(QString());
+    QCOMPARE(busy(), QList<int>{5});
+    QCOMPARE(toolbar.cursor().shape(), Qt::BusyCursor);
+    Q_EMIT seams.startup.windowShown("start-3");
+    QCOMPARE(busy(), QList<int>());
+    QCOMPARE(toolbar.cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestToolbarWindow::failedStartShowsNothing()
+{
+    RecordingServices seams;
+    seams.starter.failure = QStringLiteral("Permission denied");
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    clickAt(&toolbar, Parts::pictureSpot(3));
+    QCOMPARE(seams.startup.events, (QByteArrayList{"begin start-1", "end start-1"}));
+    QVERIFY(!Parts::picture(&toolbar, 3)->isBusy());
+    QCOMPARE(toolbar.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(seams.reporter.messages.size(), 1);
 }
 
 KESTROVA_TEST_MAIN(TestToolbarWindow)

@@ -3,16 +3,20 @@
 
 #include "app/system/FailureReporter.h"
 #include "app/system/ProgramStarter.h"
+#include "app/system/StartupNotifier.h"
 #include "app/system/SystemServices.h"
 #include "app/widgets/PictureBox.h"
 #include "app/widgets/WindowFrame.h"
 #include "settings/SettingsWindow.h"
+#include "toolbar/ProgramLaunch.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,14 +78,32 @@ void ToolbarWindow::openSettings(int slot)
     WindowFrame::showActive(&settingsWindowMadeOnFirstUse(slot));
 }
 
+// Until the program shows a window, ends, or a while has passed, the slot shows that it starts,
+// and the desktop is told, so that the window that comes up later leaves the focus where the
+// user is.
 void ToolbarWindow::startProgram(int slot)
 {
     const QString programPath = settingsWindowMadeOnFirstUse(slot).programPath();
-    const auto failure = m_services.starter.start(programPath);
-    if (!failure)
+    const QString name = heldBy(slot);
+    const QByteArray id = m_services.startup.begin(
+        {name, QFileInfo(programPath).fileName(),
+         tr("Starting %1 from slot %2 of Kestrova").arg(name, QString::number(slot))});
+    const ProgramStarter::Start started = m_services.starter.start(programPath, id);
+    if (!started.failure) {
+        countStart(slot, +1);
+        auto *launch = new ProgramLaunch(m_services.startup, id, *started.program, this);
+        connect(launch, &ProgramLaunch::over, this, [this, slot, programPath](const QString &how) {
+            countStart(slot, -1);
+            if (!how.isEmpty())
+                m_services.reporter.report(
+                    this, tr("The program \"%1\" of slot %2 %3 before it showed a window.")
+                              .arg(programPath, QString::number(slot), how));
+        });
         return;
+    }
+    m_services.startup.end(id);
     QString message = tr("Cannot start the program \"%1\" of slot %2:\n%3.")
-                          .arg(programPath, QString::number(slot), *failure);
+                          .arg(programPath, QString::number(slot), *started.failure);
     // The button by its caption and by the name a screen reader gives it.
     if (SettingsWindow::isPlaceholderPath(programPath))
         message +=
@@ -102,15 +124,32 @@ void ToolbarWindow::returnFromSettings(int slot)
     activateWindow();
 }
 
-void ToolbarWindow::describeSlot(int slot)
+QString ToolbarWindow::heldBy(int slot) const
 {
     const SettingsWindow *settings = m_settings[indexOf(slot)].get();
-    QString holds = tr("empty");
-    if (settings && !SettingsWindow::isPlaceholderPath(settings->programPath())) {
-        holds = settings->confirmedName();
-        if (holds.isEmpty())
-            holds = QFileInfo(settings->programPath()).fileName();
-    }
+    if (!settings || SettingsWindow::isPlaceholderPath(settings->programPath()))
+        return {};
+    const QString name = settings->confirmedName();
+    return name.isEmpty() ? QFileInfo(settings->programPath()).fileName() : name;
+}
+
+void ToolbarWindow::countStart(int slot, int change)
+{
+    int &starts = m_starts[indexOf(slot)];
+    starts += change;
+    m_pictures[indexOf(slot)]->setBusy(starts > 0);
+    // The busy pointer: Kestrova is still usable meanwhile.
+    if (std::any_of(m_starts.cbegin(), m_starts.cend(), [](int n) { return n > 0; }))
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void ToolbarWindow::describeSlot(int slot)
+{
+    QString holds = heldBy(slot);
+    if (holds.isEmpty())
+        holds = tr("empty");
     PictureBox *picture = m_pictures[indexOf(slot)];
     picture->setAccessibleDescription(holds);
     m_buttons[indexOf(slot)]->setAccessibleDescription(

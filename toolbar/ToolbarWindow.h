@@ -38,6 +38,10 @@ private:
     void returnFromSettings(int slot);
     // What assistive technology says of the slot: what it holds, and the key that starts it.
     void describeSlot(int slot);
+    // The emulator name "&OK" confirmed, else the program file's name; empty without a program.
+    QString heldBy(int slot) const;
+    // Counts the slot's starts under way, which its picture and the pointer show.
+    void countStart(int slot, int change);
     // The slot's settings window, made hidden with its prompts the first time anything refers to
     // it: its ">>" showing it, or a click on its picture reading its program.
     SettingsWindow &settingsWindowMadeOnFirstUse(int slot);
@@ -45,6 +49,7 @@ private:
     const SystemServices &m_services;
     std::array<PictureBox *, slotCount> m_pictures{};
     std::array<QPushButton *, slotCount> m_buttons{};
+    std::array<int, slotCount> m_starts{};
     // A slot's program and emulator name live in its settings window's fields, nowhere else.
     std::array<std::unique_ptr<SettingsWindow>, slotCount> m_settings;
 };

@@ -6,6 +6,7 @@
 #include "app/system/PictureFileLoader.h"
 #include "app/system/PictureFolder.h"
 #include "app/system/SystemServices.h"
+#include "app/system/X11StartupNotifier.h"
 #include "toolbar/ToolbarWindow.h"
 
 int main(int argc, char *argv[])
@@ -16,7 +17,9 @@ int main(int argc, char *argv[])
     DesktopProgramStarter starter;
     PictureFileLoader loader;
     MessageBoxReporter reporter;
-    const SystemServices services{starter, loader, reporter, PictureFolder::ofThisProgram()};
+    X11StartupNotifier startup;
+    const SystemServices services{starter, loader, reporter, startup,
+                                  PictureFolder::ofThisProgram()};
 
     ToolbarWindow toolbar(services);
     QObject::connect(&toolbar, &ToolbarWindow::closed, &app, &QCoreApplication::quit);

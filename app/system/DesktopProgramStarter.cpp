@@ -3,6 +3,7 @@
 
 #include "app/system/DetachedSpawn.h"
 #include "app/system/ProgramCommand.h"
+#include "app/system/StartedProgram.h"
 
 #include <QStandardPaths>
 
@@ -15,13 +16,26 @@ QString DesktopProgramStarter::wineOnPath()
     return QStandardPaths::findExecutable(QStringLiteral("wine"));
 }
 
-std::optional<QString> DesktopProgramStarter::start(const QString &programPath)
+ProgramStarter::Start DesktopProgramStarter::start(const QString &programPath,
+                                                   const QByteArray &startupId)
 {
     const ProgramCommand command = ProgramCommand::resolve(programPath, m_findWine);
     if (!command.ok())
-        return command.failure();
-    // The session hands Kestrova an activation token that is valid once, for Kestrova alone.
-    return DetachedSpawn::start(
-        command.program(), command.arguments(), command.folder(),
-        {QByteArrayLiteral("XDG_ACTIVATION_TOKEN"), QByteArrayLiteral("DESKTOP_STARTUP_ID")});
+        return {command.failure()};
+    // The session hands Kestrova an activation token that is valid once, for Kestrova alone;
+    // the program gets its own start's id, under both names toolkits read.
+    const QByteArrayList names{QByteArrayLiteral("XDG_ACTIVATION_TOKEN"),
+                               QByteArrayLiteral("DESKTOP_STARTUP_ID")};
+    QByteArrayList added;
+    if (!startupId.isEmpty()) {
+        for (const QByteArray &name : names)
+            added << name + '=' + startupId;
+    }
+    const DetachedSpawn::Result spawned = DetachedSpawn::start(
+        command.program(), command.arguments(), command.folder(), names, added);
+    // A child whose start is unknown is still reaped when it ends.
+    StartedProgram *program = spawned.pid ? StartedProgram::watch(spawned.pid) : nullptr;
+    if (spawned.failure)
+        return {spawned.failure};
+    return {std::nullopt, program};
 }

@@ -16,7 +16,7 @@ public:
     // The "wine" command on PATH.
     static QString wineOnPath();
 
-    std::optional<QString> start(const QString &programPath) override;
+    Start start(const QString &programPath, const QByteArray &startupId = {}) override;
 
 private:
     std::function<QString()> m_findWine;

@@ -23,7 +23,7 @@ namespace {
 // write below PIPE_BUF, so the parent reads all of it or nothing.
 struct ChildFailure
 {
-    enum Step : int { ForkProgram, EnterFolder, Execute } step;
+    enum Step : int { EnterFolder, Execute } step;
     int error;
 };
 
@@ -40,8 +40,9 @@ QString systemReason(int error)
     ::_exit(127);
 }
 
-// Kestrova's environment entries as they are, bytes unchanged, less the withheld names.
-std::vector<char *> environmentWithout(const QByteArrayList &withheld)
+// Kestrova's environment entries as they are, bytes unchanged, less the withheld names, then
+// the added entries, which the caller keeps alive.
+std::vector<char *> environmentWithout(const QByteArrayList &withheld, QByteArrayList &added)
 {
     std::vector<char *> entries;
     for (char **entry = environ; *entry; ++entry) {
@@ -52,6 +53,8 @@ std::vector<char *> environmentWithout(const QByteArrayList &withheld)
         if (std::none_of(withheld.cbegin(), withheld.cend(), named))
             entries.push_back(*entry);
     }
+    for (QByteArray &entry : added)
+        entries.push_back(entry.data());
     entries.push_back(nullptr);
     return entries;
 }
@@ -60,9 +63,9 @@ std::vector<char *> environmentWithout(const QByteArrayList &withheld)
 struct Execution
 {
     Execution(const QString &program, const QStringList &arguments, const QString &folder,
-              const QByteArrayList &withheld)
-        : envp(environmentWithout(withheld)), folderName(QFile::encodeName(folder)),
-          maxFd(::sysconf(_SC_OPEN_MAX))
+              const QByteArrayList &withheld, const QByteArrayList &addedEntries)
+        : added(addedEntries), envp(environmentWithout(withheld, added)),
+          folderName(QFile::encodeName(folder)), maxFd(::sysconf(_SC_OPEN_MAX))
     {
         words.push_back(QFile::encodeName(program));
         for (const QString &argument : arguments)
@@ -76,6 +79,7 @@ struct Execution
 
     std::vector<QByteArray> words;
     std::vector<char *> argv;
+    QByteArrayList added;
     std::vector<char *> envp;
     QByteArray folderName;
     long maxFd;
@@ -121,26 +125,14 @@ pid_t forkWithSignalsBlocked()
 
 [[noreturn]] void runProgram(const Execution &execution, int errorPipe)
 {
+    resetSignals();
+    ::setsid();
     closeInheritedDescriptors(errorPipe, execution.maxFd);
     // In the child alone: Kestrova's own folder never changes.
     if (!execution.folderName.isEmpty() && ::chdir(execution.folderName.constData()) != 0)
         reportAndExit(errorPipe, ChildFailure::EnterFolder, errno);
     ::execve(execution.argv.front(), execution.argv.data(), execution.envp.data());
     reportAndExit(errorPipe, ChildFailure::Execute, errno);
-}
-
-// The program is forked from a short-lived intermediate, so that it is no child of
-// Kestrova's: nothing has to reap it, and it outlives Kestrova.
-[[noreturn]] void runIntermediate(const Execution &execution, int errorPipe)
-{
-    resetSignals();
-    ::setsid();
-    const pid_t child = ::fork();
-    if (child < 0)
-        reportAndExit(errorPipe, ChildFailure::ForkProgram, errno);
-    if (child == 0)
-        runProgram(execution, errorPipe);
-    ::_exit(0);
 }
 
 void waitFor(pid_t process)
@@ -150,9 +142,15 @@ void waitFor(pid_t process)
     }
 }
 
-// The pipe closes on a successful exec; otherwise the child wrote the step that failed. A read
-// that fails tells nothing of the program, so it is no start either.
-std::optional<QString> failureFromPipe(int pipeFd, const QString &folder)
+// What the child reported through the pipe, which closes on a successful exec.
+struct PipeReport
+{
+    bool readFailed = false; // then nothing is known of the child
+    std::optional<QString> failure;
+};
+
+// A read that fails tells nothing of the program, so it is no start either.
+PipeReport readPipe(int pipeFd, const QString &folder)
 {
     ChildFailure failure{};
     ssize_t got;
@@ -160,42 +158,48 @@ std::optional<QString> failureFromPipe(int pipeFd, const QString &folder)
         got = ::read(pipeFd, &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
-        return systemReason(errno);
+        return {true, systemReason(errno)};
     if (got != sizeof failure)
-        return std::nullopt;
+        return {};
     const QString reason = systemReason(failure.error);
     if (failure.step == ChildFailure::EnterFolder)
-        return QCoreApplication::translate("DetachedSpawn",
-                                           "The program's folder \"%1\" could not be entered: %2")
-            .arg(folder, reason);
-    return reason;
+        return {false, QCoreApplication::translate(
+                           "DetachedSpawn", "The program's folder \"%1\" could not be entered: %2")
+                           .arg(folder, reason)};
+    return {false, reason};
 }
 
 } // namespace
 
-std::optional<QString> DetachedSpawn::start(const QString &program, const QStringList &arguments,
-                                            const QString &folder, const QByteArrayList &withheld)
+DetachedSpawn::Result DetachedSpawn::start(const QString &program, const QStringList &arguments,
+                                           const QString &folder, const QByteArrayList &withheld,
+                                           const QByteArrayList &added)
 {
-    const Execution execution(program, arguments, folder, withheld);
+    const Execution execution(program, arguments, folder, withheld, added);
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0)
-        return systemReason(errno);
+        return {0, systemReason(errno)};
 
-    const pid_t intermediate = forkWithSignalsBlocked();
-    if (intermediate < 0) {
+    const pid_t child = forkWithSignalsBlocked();
+    if (child < 0) {
         const int error = errno;
         ::close(errorPipe[0]);
         ::close(errorPipe[1]);
-        return systemReason(error);
+        return {0, systemReason(error)};
     }
-    if (intermediate == 0) {
+    if (child == 0) {
         ::close(errorPipe[0]);
-        runIntermediate(execution, errorPipe[1]);
+        runProgram(execution, errorPipe[1]);
     }
 
     ::close(errorPipe[1]);
-    waitFor(intermediate);
-    const auto failure = failureFromPipe(errorPipe[0], folder);
+    const PipeReport report = readPipe(errorPipe[0], folder);
     ::close(errorPipe[0]);
-    return failure;
+    if (report.readFailed)
+        return {child, report.failure}; // it may run: the caller reaps it when it ends
+    if (report.failure) {
+        waitFor(child); // it ends at once, having told why
+        return {0, report.failure};
+    }
+    return {child, std::nullopt};
 }

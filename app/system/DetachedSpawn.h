@@ -7,15 +7,23 @@
 
 #include <optional>
 
-// Starts a program that belongs to the user, not to Kestrova: in a session of its own, reparented
-// to init so it leaves no zombie, and holding none of Kestrova's descriptors but 0, 1 and 2.
-// QProcess::startDetached leaks every descriptor opened without close-on-exec.
+// Starts a program that belongs to the user, not to Kestrova: in a session of its own, holding
+// none of Kestrova's descriptors but 0, 1 and 2. It is Kestrova's child, so Kestrova learns how
+// it ends; the caller must reap it (StartedProgram does), or it stays a zombie until Kestrova
+// ends. QProcess::startDetached leaks every descriptor opened without close-on-exec.
 class DetachedSpawn
 {
 public:
-    // Nothing when the program runs, otherwise the step that failed and the system's reason.
+    struct Result
+    {
+        // The child, to reap: the running program, or with a failure one whose start is unknown.
+        qint64 pid = 0;
+        std::optional<QString> failure; // the step that failed and the system's reason
+    };
+
     // The program starts in folder, or in Kestrova's current folder when folder is empty, and
-    // gets Kestrova's environment without the variables named in withheld.
-    static std::optional<QString> start(const QString &program, const QStringList &arguments,
-                                        const QString &folder, const QByteArrayList &withheld);
+    // gets Kestrova's environment without the variables named in withheld, plus the entries
+    // ("NAME=value") of added.
+    static Result start(const QString &program, const QStringList &arguments, const QString &folder,
+                        const QByteArrayList &withheld, const QByteArrayList &added = {});
 };

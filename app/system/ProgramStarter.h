@@ -1,16 +1,26 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+class StartedProgram;
 
 // Starts a slot's program; tests put a recorder in its place.
 class ProgramStarter
 {
 public:
+    struct Start
+    {
+        std::optional<QString> failure;    // why the program was not started
+        StartedProgram *program = nullptr; // else the program, until it ends
+    };
+
     virtual ~ProgramStarter() = default;
 
-    // Returns at once: nothing when the program was started, otherwise the reason it was not.
-    virtual std::optional<QString> start(const QString &programPath) = 0;
+    // Returns at once. A startupId that is not empty reaches the program as its startup
+    // notification id and its activation token.
+    virtual Start start(const QString &programPath, const QByteArray &startupId = {}) = 0;
 };

@@ -6,6 +6,7 @@
 class FailureReporter;
 class PictureLoader;
 class ProgramStarter;
+class StartupNotifier;
 
 // What the windows use of the system around them, wired together in main.
 struct SystemServices
@@ -13,5 +14,6 @@ struct SystemServices
     ProgramStarter &starter;
     PictureLoader &loader;
     FailureReporter &reporter;
+    StartupNotifier &startup;
     QString pictureFolder;
 };

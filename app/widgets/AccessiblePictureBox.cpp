@@ -7,6 +7,13 @@ AccessiblePictureBox::AccessiblePictureBox(PictureBox *box)
     : QAccessibleWidget(box, QAccessible::Button)
 {}
 
+QAccessible::State AccessiblePictureBox::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.busy = static_cast<const PictureBox *>(widget())->isBusy();
+    return state;
+}
+
 QStringList AccessiblePictureBox::actionNames() const
 {
     return {pressAction()};

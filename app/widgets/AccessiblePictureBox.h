@@ -12,6 +12,7 @@ class AccessiblePictureBox : public QAccessibleWidget
 public:
     explicit AccessiblePictureBox(PictureBox *box);
 
+    QAccessible::State state() const override;
     QStringList actionNames() const override;
     void doAction(const QString &actionName) override;
     QStringList keyBindingsForAction(const QString &actionName) const override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/widgets/PictureBox.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -43,6 +44,18 @@ QKeySequence PictureBox::shortcut() const
     return m_shortcut ? m_shortcut->key() : QKeySequence();
 }
 
+void PictureBox::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    update();
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -50,6 +63,15 @@ void PictureBox::paintEvent(QPaintEvent *)
         painter.drawPixmap(pictureRect(), m_shown);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (m_busy) {
+        // The selection colour, which the style keeps apart from both text and background, in
+        // light and dark schemes alike: a wash over the picture and a thick frame inside it.
+        QColor highlight = palette().color(QPalette::Highlight);
+        painter.setPen(QPen(highlight, 2));
+        highlight.setAlpha(96);
+        painter.setBrush(highlight);
+        painter.drawRect(QRectF(pictureRect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void PictureBox::mousePressEvent(QMouseEvent *event)

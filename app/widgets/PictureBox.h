@@ -24,6 +24,9 @@ public:
     // that takes no focus.
     void setShortcut(const QKeySequence &key);
     QKeySequence shortcut() const;
+    // Shows that what a click began is still under way; assistive technology hears it as busy.
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
 
 Q_SIGNALS:
     void clicked();
@@ -40,4 +43,5 @@ private:
     QPixmap m_shown;
     bool m_pressed = false;
     QShortcut *m_shortcut = nullptr;
+    bool m_busy = false;
 };

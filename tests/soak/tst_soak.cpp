@@ -116,7 +116,8 @@ void TestSoak::longUseGrowsNothing()
     DesktopProgramStarter starter;
     PictureFileLoader loader;
     RecordingReporter reporter;
-    const SystemServices services{starter, loader, reporter, shippedPictureFolder()};
+    RecordingStartupNotifier startup;
+    const SystemServices services{starter, loader, reporter, startup, shippedPictureFolder()};
     ToolbarWindow toolbar(services);
     toolbar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&toolbar));

@@ -4,6 +4,8 @@
 #include "app/system/FailureReporter.h"
 #include "app/system/PictureLoader.h"
 #include "app/system/ProgramStarter.h"
+#include "app/system/StartedProgram.h"
+#include "app/system/StartupNotifier.h"
 #include "app/system/SystemServices.h"
 
 #include <QColor>
@@ -19,14 +21,43 @@
 class RecordingStarter : public ProgramStarter
 {
 public:
-    std::optional<QString> start(const QString &programPath) override
+    // Each started program is one the test ends by emitting its ended().
+    Start start(const QString &programPath, const QByteArray &startupId = {}) override
     {
         started << programPath;
-        return failure;
+        startupIds << startupId;
+        if (failure)
+            return {failure};
+        programs << new StartedProgram(4000 + programs.size(), &owner);
+        return {std::nullopt, programs.constLast()};
     }
 
     QStringList started;
+    QByteArrayList startupIds;
     std::optional<QString> failure;
+    QList<QPointer<StartedProgram>> programs;
+    QObject owner;
+};
+
+// Gives each start an id, "start-1" and on, and records what the toolbar told the desktop.
+class RecordingStartupNotifier : public StartupNotifier
+{
+public:
+    QByteArray begin(const Launch &launch) override
+    {
+        launches << launch;
+        const QByteArray id = "start-" + QByteArray::number(launches.size());
+        events << "begin " + id;
+        return id;
+    }
+    void watch(const QByteArray &id, qint64 pid) override
+    {
+        events << "watch " + id + ' ' + QByteArray::number(pid);
+    }
+    void end(const QByteArray &id) override { events << "end " + id; }
+
+    QList<Launch> launches;
+    QByteArrayList events;
 };
 
 // Hands out a plain picture whose colour tells which file it came from.
@@ -73,5 +104,6 @@ struct RecordingServices
     RecordingStarter starter;
     RecordingLoader loader;
     RecordingReporter reporter;
-    SystemServices services{starter, loader, reporter, QStringLiteral("/pictures")};
+    RecordingStartupNotifier startup;
+    SystemServices services{starter, loader, reporter, startup, QStringLiteral("/pictures")};
 };

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#include "toolbar/ProgramLaunch.h"
+
+#include "app/system/StartedProgram.h"
+#include "app/system/StartupNotifier.h"
+
+ProgramLaunch::ProgramLaunch(StartupNotifier &notifier, const QByteArray &id,
+                             StartedProgram &program, QObject *parent)
+    : QObject(parent), m_notifier(notifier), m_id(id), m_deadline(new QTimer(this))
+{
+    connect(&program, &StartedProgram::ended, this, &ProgramLaunch::finish);
+    connect(&notifier, &StartupNotifier::windowShown, this, [this](const QByteArray &shown) {
+        if (shown == m_id)
+            finish({});
+    });
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] { finish({}); });
+    m_deadline->start(longest);
+    notifier.watch(id, program.pid());
+}
+
+void ProgramLaunch::finish(const QString &failure)
+{
+    if (m_over)
+        return;
+    m_over = true;
+    m_deadline->stop();
+    m_notifier.end(m_id);
+    Q_EMIT over(failure);
+    deleteLater();
+}
