@@ -251,6 +251,11 @@ class BareXSession(unittest.TestCase):
         received = k.started_environment()
         given = k.environment  # KESTROVA_TEST_ORDINARY among it
         received.pop("PWD", None)  # the shell's own
+        # Its own start's id, under both names, which the desktop knows from Kestrova's "new:".
+        start = {name: received.pop(name, None)
+                 for name in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")}
+        self.assertRegex(start["DESKTOP_STARTUP_ID"], r"^kestrova-[0-9]+-1_TIME[0-9]+$")
+        self.assertEqual(start["XDG_ACTIVATION_TOKEN"], start["DESKTOP_STARTUP_ID"])
         self.assertEqual(received, given)
         self.assertEqual(k.stderr(), "")
 
