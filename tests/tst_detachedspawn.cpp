@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <sys/types.h>
+#include <sys/wait.h>
 
 // The test is linked with --wrap=read: every read the library makes comes here, and the test
 // makes the next one fail as the system may make it fail.
@@ -43,25 +44,33 @@ void TestDetachedSpawn::failedReadOfTheErrorPipe_data()
 {
     QTest::addColumn<int>("readError");
     QTest::addColumn<int>("reported");
+    QTest::addColumn<bool>("handedBack"); // the child, for the caller to reap
 
-    // The child's own report still comes: the program does not exist.
-    QTest::newRow("interrupted: read again") << EINTR << ENOENT;
-    // Whatever the child did is unknown, which is no start.
-    QTest::newRow("failed: no start") << EIO << EIO;
+    // The child's own report still comes: the program does not exist; the child is reaped.
+    QTest::newRow("interrupted: read again") << EINTR << ENOENT << false;
+    // Whatever the child did is unknown, which is no start; it may run on, so the start does not
+    // wait for it, and hands it back.
+    QTest::newRow("failed: no start") << EIO << EIO << true;
 }
 
 void TestDetachedSpawn::failedReadOfTheErrorPipe()
 {
     QFETCH(int, readError);
     QFETCH(int, reported);
+    QFETCH(bool, handedBack);
     QTemporaryDir folder;
     const QString missing = folder.filePath(QStringLiteral("no such program"));
 
     nextReadError = readError;
-    const auto failure = DetachedSpawn::start(missing, {}, {}, {}).failure;
+    const DetachedSpawn::Result result = DetachedSpawn::start(missing, {}, {}, {});
     QCOMPARE(nextReadError, 0);
-    QVERIFY2(failure, "reported as started");
-    QCOMPARE(*failure, QString::fromLocal8Bit(std::strerror(reported)));
+    QVERIFY2(result.failure, "reported as started");
+    QCOMPARE(*result.failure, QString::fromLocal8Bit(std::strerror(reported)));
+    QCOMPARE(result.pid != 0, handedBack);
+    if (handedBack)
+        QCOMPARE(::waitpid(static_cast<pid_t>(result.pid), nullptr, 0), result.pid);
+    QCOMPARE(::waitpid(-1, nullptr, WNOHANG), -1); // no other child is left
+    QCOMPARE(errno, ECHILD);
 }
 
 QTEST_GUILESS_MAIN(TestDetachedSpawn)
