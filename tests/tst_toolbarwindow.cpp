@@ -90,6 +90,7 @@ private Q_SLOTS:
     void startShowsUntilTheProgramShowsOrEnds_data();
     void startShowsUntilTheProgramShowsOrEnds();
     void startsOverlap();
+    void startsEndWithKestrova();
     void failedStartShowsNothing();
 };
 
@@ -678,6 +679,18 @@ void TestToolbarWindow::startsOverlap()
     Q_EMIT seams.startup.windowShown("start-3");
     QCOMPARE(busy(), QList<int>());
     QCOMPARE(toolbar.cursor().shape(), Qt::ArrowCursor);
+}
+
+// Closed while a program starts, Kestrova tells the desktop the start is over.
+void TestToolbarWindow::startsEndWithKestrova()
+{
+    RecordingServices seams;
+    {
+        ToolbarWindow toolbar(seams.services);
+        toolbar.show();
+        clickAt(&toolbar, Parts::pictureSpot(1));
+    }
+    QCOMPARE(seams.startup.events.count("end start-1"), 1);
 }
 
 void TestToolbarWindow::failedStartShowsNothing()

@@ -19,6 +19,12 @@ ProgramLaunch::ProgramLaunch(StartupNotifier &notifier, const QByteArray &id,
     notifier.watch(id, program.pid());
 }
 
+ProgramLaunch::~ProgramLaunch()
+{
+    if (!m_over)
+        m_notifier.end(m_id);
+}
+
 void ProgramLaunch::finish(const QString &failure)
 {
     if (m_over)

@@ -24,6 +24,8 @@ public:
     // running program.
     ProgramLaunch(StartupNotifier &notifier, const QByteArray &id, StartedProgram &program,
                   QObject *parent);
+    // Kestrova ends: the desktop's feedback ends with it.
+    ~ProgramLaunch() override;
 
 Q_SIGNALS:
     // failure tells how the program ended if it ended with a failure before it showed a
