@@ -286,6 +286,10 @@ class Display:
         0 for none."""
         return int(self.x(TOOL, "under-pointer"))
 
+    def key(self, *keys):
+        """Keys as the user types them, to whichever window has the focus: "Tab", "alt+4"."""
+        self.x("xdotool", "key", "--delay", "40", *keys)
+
     def type_into(self, window, text, enter=False, field=None, focus=True):
         """Types text over the focused field's text, or over the field at point `field`.
 
@@ -530,6 +534,10 @@ class Kestrova:
     def open_settings(self, slot):
         """Clicks slot k's ">>" on the toolbar and waits for its settings window, which it gives."""
         self.click(self.toolbar, *slot_settings_button_at(slot))
+        return self.settings_window(slot)
+
+    def settings_window(self, slot):
+        """Waits for slot k's settings window, however it was opened, and gives it."""
         window = self.window(f"Settings \\(No. {slot}\\)")
         self._settings[slot] = window
         return window

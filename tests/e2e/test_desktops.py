@@ -59,10 +59,6 @@ class Journey:
             self.fail(f"{what} does not have the keyboard focus "
                       f"(window {self.display.focused_window():#x} has it)")
 
-    def key(self, *keys):
-        """Keys as the user types them: to whichever window has the focus."""
-        self.display.x("xdotool", "key", "--delay", "40", *keys)
-
     def test_journey(self):
         display, k = self.display, self.kestrova
 
@@ -78,7 +74,7 @@ class Journey:
         settings = k.open_settings(1)
         self.assertPlaced(settings, SETTINGS_AREAS[1], "settings window 1")
         self.assertFocused(settings, "settings window 1 at its first show")
-        self.key("Tab", "space")
+        display.key("Tab", "space")
         dialog = k.window(FILE_DIALOG)
         self.assertFocused(dialog, "the file dialog")
         display.accept_path(dialog, PROBE, focus=False)
@@ -91,7 +87,7 @@ class Journey:
                 self.assertEqual(k.open_settings(1), settings)
                 self.assertPlaced(settings, SETTINGS_AREAS[1], f"settings window 1 ({reopening})")
                 self.assertFocused(settings, f"settings window 1 at reopening {reopening}")
-                self.key("space")
+                display.key("space")
                 wait_for(lambda: not display.is_mapped(settings), "Space to press \"&OK\"")
 
         # A started program gets the focus, also after another program was typed into.
@@ -112,7 +108,7 @@ class Journey:
         box = k.message_box()
         self.assertIn("WM_TRANSIENT_FOR", display.properties(box))
         self.assertFocused(box, "the message box")
-        self.key("Return")
+        display.key("Return")
         wait_for(lambda: not display.is_mapped(box), "Return to close the message box")
 
         self.assertEqual(display.geometry(k.toolbar)[0], self.place(k.toolbar, TOOLBAR_AREA),
