@@ -6,6 +6,7 @@
 #include "settings/ProgramFileDialog.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -39,9 +40,8 @@ QPushButton *makeButton(const QString &name, const QString &caption, const QRect
     auto *button = new QPushButton(caption, window);
     button->setObjectName(name);
     button->setGeometry(place);
-    // Enter and Escape press no button.
-    button->setAutoDefault(false);
-    button->setDefault(false);
+    // Return presses the focused button, as Space does; Enter in a field presses none.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -113,12 +113,23 @@ void SettingsWindow::browse()
 void SettingsWindow::confirm()
 {
     Q_EMIT confirmed();
+    m_confirmedName = m_name->text();
     hide();
     PictureChoice(m_services).choose(*m_name, m_picture, this);
+    Q_EMIT finished();
 }
 
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {
-    Q_EMIT closedThroughFrame();
     QWidget::closeEvent(event); // accepted: hides, keeping the window and its texts
+    Q_EMIT finished();
+}
+
+// Escape closes the window as its close box does; it presses no button.
+void SettingsWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }

@@ -21,17 +21,21 @@ public:
     SettingsWindow(int slot, PictureBox &picture, const SystemServices &services);
 
     QString programPath() const;
+    // The emulator name as "&OK" last confirmed it; empty before the first "&OK".
+    QString confirmedName() const { return m_confirmedName; }
     // True for a path field text that is a prompt rather than a program the user picked.
     static bool isPlaceholderPath(const QString &text);
 
 Q_SIGNALS:
     // The user pressed "&OK"; the picture choice runs after the window has hidden.
     void confirmed();
-    // The user closed the window through its frame; it hides as on "&OK", choosing no picture.
-    void closedThroughFrame();
+    // The user is done with the window, by "&OK" (after its picture choice) or by closing it
+    // (through its frame or with Escape, which choose no picture). It hides, keeping its texts.
+    void finished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void browse();
@@ -44,4 +48,5 @@ private:
     QLineEdit *m_name;
     QPushButton *m_ok;
     ProgramFileDialog *m_dialog = nullptr; // made at the first browse
+    QString m_confirmedName;
 };

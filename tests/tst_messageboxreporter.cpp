@@ -3,6 +3,7 @@
 
 #include "app/system/MessageBoxReporter.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -13,6 +14,7 @@ class TestMessageBoxReporter : public QObject
 private Q_SLOTS:
     void reportsOverTheFailingWindow_data();
     void reportsOverTheFailingWindow();
+    void focusGoesBackWhereItWas();
 };
 
 void TestMessageBoxReporter::reportsOverTheFailingWindow_data()
@@ -50,6 +52,34 @@ void TestMessageBoxReporter::reportsOverTheFailingWindow()
     QVERIFY2(shown.size() <= longest, qPrintable(QString::number(shown.size())));
     QVERIFY(shown.startsWith(message.left(12)));
     QVERIFY(window.isVisible());
+}
+
+// However the window manager hands on the focus when the box closes (openbox: to no window).
+void TestMessageBoxReporter::focusGoesBackWhereItWas()
+{
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    new QLineEdit(&window);
+    QWidget elsewhere;
+    elsewhere.show();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    bool boxUp = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY2(box, "no message box came up");
+        boxUp = true;
+        box->accept();
+        elsewhere.activateWindow();
+    });
+    MessageBoxReporter().report(&window, QStringLiteral("Cannot start the program."));
+
+    QVERIFY(boxUp);
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QCOMPARE(QApplication::focusWidget(), field);
 }
 
 KESTROVA_TEST_MAIN(TestMessageBoxReporter)

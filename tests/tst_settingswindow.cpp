@@ -85,7 +85,8 @@ private Q_SLOTS:
     void design_data();
     void design();
     void sizableWindowKeepsItsControlsInPlace();
-    void enterAndEscapePressNothing();
+    void keys_data();
+    void keys();
     void pathFieldTakesNoTyping();
     void confirmHidesAndKeepsTexts();
     void shownAgainOpensWhereItWasHidden_data();
@@ -179,23 +180,56 @@ void TestSettingsWindow::sizableWindowKeepsItsControlsInPlace()
     QCOMPARE(Parts::pathField(&window)->geometry(), QRect(0, 0, 129, 25));
 }
 
-void TestSettingsWindow::enterAndEscapePressNothing()
+void TestSettingsWindow::keys_data()
 {
+    QTest::addColumn<QString>("focus"); // a key of focusable()
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("confirmed"); // times "&OK" was pressed
+    QTest::addColumn<bool>("hidden");
+
+    const QString path = QStringLiteral("path");
+    const QString name = QStringLiteral("name");
+    const QString ok = QStringLiteral("OK");
+    // Enter in a field presses no button: neither button is the window's default.
+    QTest::newRow("Return in the path field") << path << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("keypad Enter in the name field") << name << int(Qt::Key_Enter) << 0 << false;
+    // A focused button takes Return and keypad Enter as it takes Space.
+    QTest::newRow("Return on OK") << ok << int(Qt::Key_Return) << 1 << true;
+    QTest::newRow("keypad Enter on OK") << ok << int(Qt::Key_Enter) << 1 << true;
+    QTest::newRow("Space on OK") << ok << int(Qt::Key_Space) << 1 << true;
+    // Escape closes the window, as its close box does, pressing no button.
+    QTest::newRow("Escape in the name field") << name << int(Qt::Key_Escape) << 0 << true;
+    QTest::newRow("Escape on OK") << ok << int(Qt::Key_Escape) << 0 << true;
+}
+
+void TestSettingsWindow::keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, confirmed);
+    QFETCH(bool, hidden);
     Slot slot(1);
     SettingsWindow &window = slot.window;
-    QSignalSpy confirmed(&window, &SettingsWindow::confirmed);
+    QSignalSpy confirmations(&window, &SettingsWindow::confirmed);
+    QSignalSpy finished(&window, &SettingsWindow::finished);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+    QLineEdit *name = Parts::nameField(&window);
+    name->setText(QStringLiteral("ePSXe"));
 
-    for (QLineEdit *field : {Parts::pathField(&window), Parts::nameField(&window)}) {
-        field->setFocus();
-        QTest::keyClick(&window, Qt::Key_Return);
-        QTest::keyClick(&window, Qt::Key_Enter);
-        QTest::keyClick(&window, Qt::Key_Escape);
-    }
-    QVERIFY(window.isVisible());
-    QCOMPARE(confirmed.size(), 0);
-    QVERIFY(slot.seams.loader.loaded.isEmpty());
+    const QHash<QString, QWidget *> focusable{{QStringLiteral("path"), Parts::pathField(&window)},
+                                              {QStringLiteral("name"), name},
+                                              {QStringLiteral("OK"), Parts::okButton(&window)}};
+    focusable.value(focus)->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key(key));
+
+    QCOMPARE(confirmations.size(), confirmed);
+    QCOMPARE(window.isHidden(), hidden);
+    QCOMPARE(finished.size(), hidden ? 1 : 0);
+    QCOMPARE(slot.seams.loader.loaded.isEmpty(), confirmed == 0);
+    QCOMPARE(window.confirmedName(), confirmed ? QStringLiteral("ePSXe") : QString());
+    QCOMPARE(name->text(), QStringLiteral("ePSXe"));
+    QCOMPARE(Parts::pathField(&window)->text(), Parts::pathPrompt);
 }
 
 void TestSettingsWindow::pathFieldTakesNoTyping()

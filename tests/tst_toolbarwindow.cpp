@@ -8,6 +8,8 @@
 #include "toolbar/ToolbarWindow.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -71,11 +73,18 @@ private Q_SLOTS:
     void buttonRectangleNeverReachesThePicture();
     void closingSettingsThroughFrameKeepsProgramAndFreesButtons();
     void onlyTheToolbarsCloseEndsKestrova();
-    void pressingASlotDoesWhatAClickDoes_data();
-    void pressingASlotDoesWhatAClickDoes();
+    void pressOrKeyDoesWhatAClickDoes_data();
+    void pressOrKeyDoesWhatAClickDoes();
+    void keys_data();
+    void keys();
+    void focusReturnsToTheButtonThatOpenedSettings_data();
+    void focusReturnsToTheButtonThatOpenedSettings();
+    void slotsSayWhatTheyHold_data();
+    void slotsSayWhatTheyHold();
     void windowsAreWindowsNamedByTheirCaptions_data();
     void windowsAreWindowsNamedByTheirCaptions();
     void theControlUnderAPointIsTheOneOnTop();
+    void eachButtonIsReadBeforeThePictureItLiesOn();
 };
 
 void TestToolbarWindow::cleanup()
@@ -208,8 +217,9 @@ void TestToolbarWindow::failedStartIsReported()
                                                "No such file or directory.")
                                     .arg(shown)),
              qPrintable(message));
-    const QString advice =
-        QStringLiteral("Choose the program of slot 2 with the slot's \">>\" button.");
+    // The button by its caption and as a screen reader names it.
+    const QString advice = QStringLiteral(
+        "Choose the program of slot 2 with its settings button, \">>\" (\"Slot 2 settings\").");
     QCOMPARE(message.endsWith(u'\n' + advice), hint);
     QCOMPARE(buttonStates(&toolbar), allEnabled);
 }
@@ -302,7 +312,7 @@ void TestToolbarWindow::onlyTheToolbarsCloseEndsKestrova()
     QCOMPARE(lastWindow.size(), 0);
 }
 
-void TestToolbarWindow::pressingASlotDoesWhatAClickDoes_data()
+void TestToolbarWindow::pressOrKeyDoesWhatAClickDoes_data()
 {
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("path"); // empty: the slot as it starts
@@ -313,9 +323,9 @@ void TestToolbarWindow::pressingASlotDoesWhatAClickDoes_data()
         << 5 << QString() << QStringLiteral("No such file or directory");
 }
 
-// Assistive technology presses a slot through its one action, Press; the box stays out of the
-// keyboard's way.
-void TestToolbarWindow::pressingASlotDoesWhatAClickDoes()
+// Assistive technology presses a slot through its one action, Press, and the keyboard through
+// Alt and the slot's number; the box stays out of the keyboard's way.
+void TestToolbarWindow::pressOrKeyDoesWhatAClickDoes()
 {
     QFETCH(int, slot);
     QFETCH(QString, path);
@@ -335,20 +345,158 @@ void TestToolbarWindow::pressingASlotDoesWhatAClickDoes()
     QAccessibleActionInterface *actions = slotButton->actionInterface();
     QVERIFY(actions);
     QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    const QString key = QStringLiteral("Alt+%1").arg(slot);
+    QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+             QStringList{key});
 
     actions->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY2(seams.starter.started.isEmpty(),
              "Press started the program inside the caller's call, which a message box would hold");
     QTRY_COMPARE(seams.starter.started.size(), 1);
 
+    QVERIFY(QTest::qWaitForWindowActive(&toolbar));
+    QTest::keySequence(toolbar.windowHandle(), QKeySequence(key));
     clickAt(&toolbar, Parts::pictureSpot(slot));
     const QString program = path.isEmpty() ? Parts::pathPrompt : path;
-    QCOMPARE(seams.starter.started, QStringList(2, program));
-    QCOMPARE(seams.reporter.messages.size(), failure.isEmpty() ? 0 : 2);
+    QCOMPARE(seams.starter.started, QStringList(3, program));
+    QCOMPARE(seams.reporter.messages.size(), failure.isEmpty() ? 0 : 3);
     if (!failure.isEmpty()) {
-        QCOMPARE(seams.reporter.messages.constFirst(), seams.reporter.messages.constLast());
-        QCOMPARE(seams.reporter.windows.constFirst(), &toolbar);
+        QCOMPARE(seams.reporter.messages, QStringList(3, seams.reporter.messages.constFirst()));
+        QCOMPARE(seams.reporter.windows, QList<QPointer<QWidget>>(3, &toolbar));
     }
+}
+
+void TestToolbarWindow::keys_data()
+{
+    QTest::addColumn<int>("focused"); // the slot whose ">>" has the focus
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<int>("opened");  // the slot whose settings window opens, or 0
+    QTest::addColumn<int>("started"); // the slot whose program starts, or 0
+
+    QTest::newRow("Return on a >>") << 2 << QKeySequence(Qt::Key_Return) << 2 << 0;
+    QTest::newRow("keypad Enter on a >>")
+        << 4 << QKeySequence(Qt::KeypadModifier | Qt::Key_Enter) << 4 << 0;
+    QTest::newRow("Space on a >>") << 5 << QKeySequence(Qt::Key_Space) << 5 << 0;
+    QTest::newRow("Alt and another slot's number")
+        << 1 << QKeySequence(Qt::ALT | Qt::Key_3) << 0 << 3;
+    QTest::newRow("Alt and the last slot's number")
+        << 6 << QKeySequence(Qt::ALT | Qt::Key_6) << 0 << 6;
+    QTest::newRow("a number alone") << 1 << QKeySequence(Qt::Key_3) << 0 << 0;
+    QTest::newRow("Alt and a number past the slots")
+        << 1 << QKeySequence(Qt::ALT | Qt::Key_7) << 0 << 0;
+}
+
+void TestToolbarWindow::keys()
+{
+    QFETCH(int, focused);
+    QFETCH(QKeySequence, key);
+    QFETCH(int, opened);
+    QFETCH(int, started);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot)
+        chooseProgram(&toolbar, slot, QStringLiteral("/opt/emus/%1").arg(slot));
+    QVERIFY(QTest::qWaitForWindowActive(&toolbar));
+
+    Parts::settingsButton(&toolbar, focused)->setFocus();
+    QTest::keySequence(toolbar.windowHandle(), key);
+
+    for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot)
+        QCOMPARE(Parts::settingsWindow(slot)->isVisible(), slot == opened);
+    QCOMPARE(buttonStates(&toolbar), opened ? allDisabled : allEnabled);
+    QCOMPARE(seams.starter.started,
+             started ? QStringList{QStringLiteral("/opt/emus/%1").arg(started)} : QStringList());
+}
+
+void TestToolbarWindow::focusReturnsToTheButtonThatOpenedSettings_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("way");
+
+    for (const int slot : {3, 6}) {
+        for (const QString way : {"OK", "Return on OK", "Escape", "close box"})
+            QTest::addRow("slot %d, %s", slot, qPrintable(way)) << slot << way;
+    }
+}
+
+void TestToolbarWindow::focusReturnsToTheButtonThatOpenedSettings()
+{
+    QFETCH(int, slot);
+    QFETCH(QString, way);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    QVERIFY(QTest::qWaitForWindowActive(&toolbar));
+    QPushButton *button = Parts::settingsButton(&toolbar, slot);
+    button->setFocus();
+    QTest::keyClick(toolbar.windowHandle(), Qt::Key_Space);
+    SettingsWindow *settings = Parts::settingsWindow(slot);
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+
+    if (way == u"OK") {
+        clickOn(Parts::okButton(settings));
+    } else if (way == u"Return on OK") {
+        Parts::okButton(settings)->setFocus();
+        QTest::keyClick(settings->windowHandle(), Qt::Key_Return);
+    } else if (way == u"Escape") {
+        Parts::nameField(settings)->setFocus();
+        QTest::keyClick(settings->windowHandle(), Qt::Key_Escape);
+    } else {
+        QVERIFY(settings->close());
+    }
+
+    QVERIFY(settings->isHidden());
+    QCOMPARE(buttonStates(&toolbar), allEnabled);
+    QTRY_COMPARE(QApplication::activeWindow(), &toolbar);
+    QCOMPARE(QApplication::focusWidget(), button);
+}
+
+void TestToolbarWindow::slotsSayWhatTheyHold_data()
+{
+    QTest::addColumn<QString>("path");      // chosen in the settings window; empty: none
+    QTest::addColumn<QString>("name");      // typed in the settings window; empty: none
+    QTest::addColumn<bool>("confirm");      // "&OK", else the close box
+    QTest::addColumn<QString>("described"); // what the slot is said to hold
+
+    const QString emu = QStringLiteral("/opt/emus/epsxe");
+    QTest::newRow("as Kestrova starts") << QString() << QString() << false << "empty";
+    QTest::newRow("program and name confirmed") << emu << "vgs" << true << "vgs";
+    QTest::newRow("a name but no program") << QString() << "vgs" << true << "empty";
+    QTest::newRow("first browse cancelled") << "*.exe"
+                                            << "vgs" << true << "empty";
+    // Only "&OK" confirms a name; the program is the slot's all the same.
+    QTest::newRow("program, name unconfirmed") << emu << "vgs" << false << "epsxe";
+    QTest::newRow("program, name emptied") << emu << "" << true << "epsxe";
+}
+
+void TestToolbarWindow::slotsSayWhatTheyHold()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(bool, confirm);
+    QFETCH(QString, described);
+    constexpr int slot = 4;
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    if (!path.isEmpty() || !name.isNull()) {
+        clickOn(Parts::settingsButton(&toolbar, slot));
+        SettingsWindow *settings = Parts::settingsWindow(slot);
+        if (!path.isEmpty())
+            Parts::pathField(settings)->setText(path);
+        Parts::nameField(settings)->setText(name);
+        if (confirm)
+            clickOn(Parts::okButton(settings));
+        else
+            QVERIFY(settings->close());
+    }
+
+    QCOMPARE(accessible(Parts::picture(&toolbar, slot))->text(QAccessible::Description), described);
+    QCOMPARE(accessible(Parts::settingsButton(&toolbar, slot))->text(QAccessible::Description),
+             QStringLiteral("Slot 4: %1. Alt+4 starts it.").arg(described));
+    QCOMPARE(accessible(Parts::settingsButton(&toolbar, slot))->text(QAccessible::Name),
+             QStringLiteral("Slot 4 settings"));
 }
 
 void TestToolbarWindow::windowsAreWindowsNamedByTheirCaptions_data()
@@ -400,6 +548,38 @@ void TestToolbarWindow::theControlUnderAPointIsTheOneOnTop()
             QCOMPARE(controlAt(point), settings->objectName());
         QCOMPARE(controlAt(Parts::pictureSpot(slot)), Parts::picture(&toolbar, slot)->objectName());
     }
+}
+
+// Screen readers that walk a window's children for the one at a point (Orca's mouse review) take
+// the first that holds it.
+void TestToolbarWindow::eachButtonIsReadBeforeThePictureItLiesOn()
+{
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    clickOn(Parts::settingsButton(&toolbar, 1));
+    SettingsWindow *settings = Parts::settingsWindow(1);
+    const auto readingOrder = [](QWidget *window) {
+        QAccessibleInterface *parent = accessible(window);
+        QList<QObject *> order;
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QAccessibleInterface *child = parent->child(i);
+            order << child->object();
+            if (parent->indexOfChild(child) != i)
+                return QList<QObject *>{}; // asked for its place, the child would be elsewhere
+        }
+        return order;
+    };
+
+    QList<QObject *> expected;
+    for (int slot = 1; slot <= ToolbarWindow::slotCount; ++slot)
+        expected << Parts::settingsButton(&toolbar, slot) << Parts::picture(&toolbar, slot);
+    QCOMPARE(readingOrder(&toolbar), expected);
+    // No control lies on another here: the order stays as made.
+    QCOMPARE(readingOrder(settings),
+             (QList<QObject *>{Parts::pathField(settings), Parts::browseButton(settings),
+                               Parts::nameField(settings), Parts::okButton(settings)}));
+    settings->close();
 }
 
 KESTROVA_TEST_MAIN(TestToolbarWindow)

@@ -9,7 +9,9 @@
 #include "settings/SettingsWindow.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPushButton>
 
 namespace {
@@ -40,6 +42,9 @@ ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(servic
         picture->setObjectName(QStringLiteral("Image%1").arg(slot));
         picture->setAccessibleName(tr("Slot %1").arg(slot));
         picture->setGeometry(QRect(QPoint(0, bandHeight * (slot - 1)), pictureSize));
+        // Alt and the slot's number: no desktop takes these keys, and the toolbar has no field
+        // to type digits into.
+        picture->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + slot)));
         connect(picture, &PictureBox::clicked, this, [this, slot] { startProgram(slot); });
         m_pictures[indexOf(slot)] = picture;
     }
@@ -51,8 +56,11 @@ ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(servic
         button->setGeometry(QRect(QPoint(picture.right() - buttonSize.width() + 1,
                                          picture.bottom() - buttonSize.height() + 1),
                                   buttonSize));
+        // Return presses it, as Space does.
+        button->setAutoDefault(true);
         connect(button, &QPushButton::clicked, this, [this, slot] { openSettings(slot); });
         m_buttons[indexOf(slot)] = button;
+        describeSlot(slot);
     }
     for (std::size_t i = 1; i < m_buttons.size(); ++i)
         setTabOrder(m_buttons[i - 1], m_buttons[i]);
@@ -74,10 +82,41 @@ void ToolbarWindow::startProgram(int slot)
         return;
     QString message = tr("Cannot start the program \"%1\" of slot %2:\n%3.")
                           .arg(programPath, QString::number(slot), *failure);
+    // The button by its caption and by the name a screen reader gives it.
     if (SettingsWindow::isPlaceholderPath(programPath))
         message +=
-            u'\n' + tr("Choose the program of slot %1 with the slot's \">>\" button.").arg(slot);
+            u'\n' + tr("Choose the program of slot %1 with its settings button, "
+                       "\">>\" (\"%2\").")
+                        .arg(QString::number(slot), m_buttons[indexOf(slot)]->accessibleName());
     m_services.reporter.report(this, message);
+}
+
+void ToolbarWindow::returnFromSettings(int slot)
+{
+    setButtonLock(false);
+    describeSlot(slot);
+    // The lock took the focus off the buttons; the window keeps this as its focus widget until
+    // it is active again.
+    m_buttons[indexOf(slot)]->setFocus(Qt::OtherFocusReason);
+    // Window managers do not all give the focus back to a tool window (openbox gives it to none).
+    activateWindow();
+}
+
+void ToolbarWindow::describeSlot(int slot)
+{
+    const SettingsWindow *settings = m_settings[indexOf(slot)].get();
+    QString holds = tr("empty");
+    if (settings && !SettingsWindow::isPlaceholderPath(settings->programPath())) {
+        holds = settings->confirmedName();
+        if (holds.isEmpty())
+            holds = QFileInfo(settings->programPath()).fileName();
+    }
+    PictureBox *picture = m_pictures[indexOf(slot)];
+    picture->setAccessibleDescription(holds);
+    m_buttons[indexOf(slot)]->setAccessibleDescription(
+        tr("Slot %1: %2. %3 starts it.")
+            .arg(QString::number(slot), holds,
+                 picture->shortcut().toString(QKeySequence::NativeText)));
 }
 
 void ToolbarWindow::setButtonLock(bool locked)
@@ -91,9 +130,9 @@ SettingsWindow &ToolbarWindow::settingsWindowMadeOnFirstUse(int slot)
     std::unique_ptr<SettingsWindow> &window = m_settings[indexOf(slot)];
     if (!window) {
         window = std::make_unique<SettingsWindow>(slot, *m_pictures[indexOf(slot)], m_services);
-        const auto release = [this] { setButtonLock(false); };
-        connect(window.get(), &SettingsWindow::confirmed, this, release);
-        connect(window.get(), &SettingsWindow::closedThroughFrame, this, release);
+        connect(window.get(), &SettingsWindow::confirmed, this, [this] { setButtonLock(false); });
+        connect(window.get(), &SettingsWindow::finished, this,
+                [this, slot] { returnFromSettings(slot); });
     }
     return *window;
 }

@@ -34,6 +34,10 @@ private:
     void openSettings(int slot);
     void startProgram(int slot);
     void setButtonLock(bool locked);
+    // Back from slot k's settings window: the toolbar active, the focus on the ">>" it came from.
+    void returnFromSettings(int slot);
+    // What assistive technology says of the slot: what it holds, and the key that starts it.
+    void describeSlot(int slot);
     // The slot's settings window, made hidden with its prompts the first time anything refers to
     // it: its ">>" showing it, or a click on its picture reading its program.
     SettingsWindow &settingsWindowMadeOnFirstUse(int slot);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/system/MessageBoxReporter.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -26,5 +28,10 @@ void MessageBoxReporter::report(QWidget *window, const QString &message)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrova"), shortened(message),
                     QMessageBox::Ok, window);
     box.setObjectName(QStringLiteral("FailureMessage"));
+    const QPointer<QWidget> before = QApplication::activeWindow();
     box.exec();
+    // The focus goes back where it was: window managers do not all return it to a tool window
+    // (openbox gives it to none). The window keeps its focused control.
+    if (before && before->isVisible())
+        before->activateWindow();
 }

@@ -21,3 +21,11 @@ void AccessiblePictureBox::doAction(const QString &actionName)
     QMetaObject::invokeMethod(static_cast<PictureBox *>(widget()), &PictureBox::click,
                               Qt::QueuedConnection);
 }
+
+QStringList AccessiblePictureBox::keyBindingsForAction(const QString &actionName) const
+{
+    const QKeySequence key = static_cast<const PictureBox *>(widget())->shortcut();
+    if (actionName != pressAction() || key.isEmpty())
+        return QAccessibleWidget::keyBindingsForAction(actionName);
+    return {key.toString(QKeySequence::NativeText)};
+}

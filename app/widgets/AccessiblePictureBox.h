@@ -14,4 +14,5 @@ public:
 
     QStringList actionNames() const override;
     void doAction(const QString &actionName) override;
+    QStringList keyBindingsForAction(const QString &actionName) const override;
 };

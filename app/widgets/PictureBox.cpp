@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
 {
@@ -27,6 +28,19 @@ void PictureBox::setPicture(const QImage &picture)
 void PictureBox::click()
 {
     Q_EMIT clicked();
+}
+
+void PictureBox::setShortcut(const QKeySequence &key)
+{
+    if (!m_shortcut)
+        m_shortcut = new QShortcut(key, this, this, &PictureBox::click, Qt::WindowShortcut);
+    else
+        m_shortcut->setKey(key);
+}
+
+QKeySequence PictureBox::shortcut() const
+{
+    return m_shortcut ? m_shortcut->key() : QKeySequence();
 }
 
 void PictureBox::paintEvent(QPaintEvent *)

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QKeySequence>
 #include <QPixmap>
 #include <QWidget>
+
+class QShortcut;
 
 // A framed box that stretches its picture to fill it and reports a click on it.
 class PictureBox : public QWidget
@@ -17,6 +20,10 @@ public:
     bool hasPicture() const { return !m_shown.isNull(); }
     // What a click on the box does: assistive technology presses the box through it.
     void click();
+    // A key that clicks the box whenever its window is active: the keyboard's way to a box
+    // that takes no focus.
+    void setShortcut(const QKeySequence &key);
+    QKeySequence shortcut() const;
 
 Q_SIGNALS:
     void clicked();
@@ -32,4 +39,5 @@ private:
 
     QPixmap m_shown;
     bool m_pressed = false;
+    QShortcut *m_shortcut = nullptr;
 };

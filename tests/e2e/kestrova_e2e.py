@@ -48,6 +48,15 @@ NAME_FIELD_AT = (76, 36)  # the settings window's emulator name field
 OK_BUTTON_AT = (76, 68)  # the settings window's "&OK"
 
 
+def empty_slot_message(slot, path=INITIAL_PATH):
+    """What Kestrova says when a slot whose program was never chosen is started: path is the
+    path field's prompt, or what a cancelled first browse left there."""
+    return (f'Cannot start the program "{path}" of slot {slot}:\n'
+            "No such file or directory.\n"
+            f'Choose the program of slot {slot} with its settings button, ">>" '
+            f'("Slot {slot} settings").')
+
+
 def slot_picture_at(slot):
     """Slot k's picture on the toolbar, left of its ">>": the point that starts its program."""
     return (40, 20 + 40 * (slot - 1))
@@ -537,7 +546,7 @@ class Kestrova:
         return self.settings_window(slot)
 
     def settings_window(self, slot):
-        """Waits for slot k's settings window, however it was opened, and gives it."""
+        """Waits for slot k's settings window to show; gives it."""
         window = self.window(f"Settings \\(No. {slot}\\)")
         self._settings[slot] = window
         return window

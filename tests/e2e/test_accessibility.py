@@ -9,7 +9,7 @@ import os
 import unittest
 
 from accessible_session import AccessibleSession, kestrova_stderr
-from kestrova_e2e import INITIAL_PATH, SLOTS, Kestrova, live_processes, recorder, wait_for
+from kestrova_e2e import SLOTS, Kestrova, empty_slot_message, live_processes, recorder, wait_for
 
 
 def setUpModule():
@@ -128,9 +128,7 @@ class Accessibility(unittest.TestCase):
         self.assertEqual(k.started(), [(program, k.folder, "")], "one press, one start")
 
     def test_press_on_an_empty_slot_shows_a_readable_alert(self):
-        message = (f'Cannot start the program "{INITIAL_PATH}" of slot 4:\n'
-                   "No such file or directory.\n"
-                   'Choose the program of slot 4 with the slot\'s ">>" button.')
+        message = empty_slot_message(4)
         # The press answers at once, though the message box it opens waits for the user.
         self.assertTrue(press(self.slot(4)))
         alert = self.window(ALERT, "Kestrova")

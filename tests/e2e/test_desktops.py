@@ -1,16 +1,66 @@
 # SPDX-License-Identifier: MIT
 """The main journey under the window managers of the desktops people run, each in an X server of
 its own: places, fixed size, the keyboard focus in the settings window and in started programs,
-and the failure message box. Nothing here gives a window the focus: the window manager does."""
+the failure message box, and the keyboard alone. Nothing here gives a window the focus: the window
+manager does, or Kestrova asks it to."""
 
 import os
 import signal
 import unittest
 
-from kestrova_e2e import (FILE_DIALOG, INITIAL_PATH, SETTINGS_AREAS, TOOLBAR_AREA, Display,
-                          Kestrova, live_processes, wait_for)
+from kestrova_e2e import (FILE_DIALOG, SETTINGS_AREAS, TOOLBAR_AREA, Display, Kestrova,
+                          empty_slot_message, live_processes, wait_for)
 
 PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
+
+
+def assert_focused(test, display, window, what):
+    try:
+        wait_for(lambda: display.focused_window() == window, f"{what} to get the focus", timeout=5)
+    except AssertionError:
+        test.fail(f"{what} does not have the keyboard focus "
+                  f"(window {display.focused_window():#x} has it)")
+
+
+def check_keyboard_alone(test, display, k, close_key=True):
+    """After each way out of a settings window, and after a failure message, the toolbar has the
+    focus, on the ">>" the user came from: Return or Space there opens that slot's window again.
+    Alt and a slot's number start it, as a click does.
+
+    close_key=False asks the window manager to close the window where its own key (Alt+F4) does
+    not reach it: mutter takes keys from its own input devices, not from XWayland's test input."""
+    key = display.key
+
+    def back_on(slot, what):
+        assert_focused(test, display, k.toolbar, f"the toolbar after {what}")
+        key("Return")
+        return k.settings_window(slot)
+
+    settings = k.open_settings(3)  # the one click: the keyboard takes it from here
+    assert_focused(test, display, settings, "settings window 3")
+    ways_out = [("Escape", lambda: key("Escape")), ("Return on OK", lambda: key("Return")),
+                ("the window manager's close", lambda: key("alt+F4") if close_key else
+                 display.close(settings, through_window_manager=True))]
+    for what, leave in ways_out:
+        with test.subTest(way_out=what):
+            leave()
+            wait_for(lambda: not display.is_mapped(settings), f"{what} to hide settings window 3")
+            # Closed, Qt's window is gone: the window shown again is a new X window.
+            settings = back_on(3, what)
+            assert_focused(test, display, settings, f"settings window 3 after {what}")
+    key("Escape")
+    assert_focused(test, display, k.toolbar, "the toolbar")
+
+    # Tab walks the ">>" buttons; a failed start's message gives the focus back when it closes.
+    key("Tab", "alt+2")
+    box = k.message_box()
+    assert_focused(test, display, box, "the message box")
+    key("Return")
+    wait_for(lambda: not display.is_mapped(box), "Return to close the message box")
+    settings4 = back_on(4, "the message box")
+    key("Escape")
+    wait_for(lambda: not display.is_mapped(settings4), "Escape to hide settings window 4")
+    test.assertIn(f"kestrova: {empty_slot_message(2)}\n", k.stderr())
 
 
 class Journey:
@@ -52,12 +102,7 @@ class Journey:
             self.assertEqual(display.geometry(window)[0], expected, f"{what} is out of place")
 
     def assertFocused(self, window, what):
-        try:
-            wait_for(lambda: self.display.focused_window() == window, f"{what} to get the focus",
-                     timeout=5)
-        except AssertionError:
-            self.fail(f"{what} does not have the keyboard focus "
-                      f"(window {self.display.focused_window():#x} has it)")
+        assert_focused(self, self.display, window, what)
 
     def test_journey(self):
         display, k = self.display, self.kestrova
@@ -115,9 +160,10 @@ class Journey:
                          "the toolbar's size or place changed")
         display.close(k.toolbar, through_window_manager=True)
         self.assertEqual(k.process.wait(timeout=15), 0)
-        self.assertEqual(k.stderr(), f'kestrova: Cannot start the program "{INITIAL_PATH}" of '
-                                     "slot 3:\nNo such file or directory.\nChoose the program of "
-                                     'slot 3 with the slot\'s ">>" button.\n')
+        self.assertEqual(k.stderr(), f"kestrova: {empty_slot_message(3)}\n")
+
+    def test_keyboard_alone(self):
+        check_keyboard_alone(self, self.display, self.kestrova)
 
 
 class Openbox(Journey, unittest.TestCase):

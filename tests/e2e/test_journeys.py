@@ -7,15 +7,12 @@ import re
 import signal
 import unittest
 
-from kestrova_e2e import (INITIAL_PATH, PICTURES, SETTINGS_AREAS, SLOTS, TOOLBAR_AREA, Display,
-                          files_below, Kestrova, live_processes, processes, recorder,
-                          slot_picture_area, slot_settings_button_at, wait_for, write_program)
+from kestrova_e2e import (PICTURES, SETTINGS_AREAS, SLOTS, TOOLBAR_AREA, Display,
+                          empty_slot_message, files_below, Kestrova, live_processes, processes,
+                          recorder, slot_picture_area, slot_settings_button_at, wait_for,
+                          write_program)
 
 ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
-
-
-def choose_hint(slot):
-    return f'Choose the program of slot {slot} with the slot\'s ">>" button.\n'
 
 
 def setUpModule():
@@ -129,8 +126,7 @@ class Journeys(unittest.TestCase):
         display.x("xdotool", "key", "Escape")
         wait_for(lambda: not display.is_mapped(dialog), "the dialog to cancel")
         k.click_picture(3)
-        self.expected_stderr = ('kestrova: Cannot start the program "*.exe" of slot 3:\n'
-                                "No such file or directory.\n" + choose_hint(3))
+        self.expected_stderr = f"kestrova: {empty_slot_message(3, '*.exe')}\n"
         box = k.message_box()
         display.close(box)
         wait_for(lambda: not display.is_mapped(box), "the message box to close")
@@ -139,8 +135,7 @@ class Journeys(unittest.TestCase):
         k = self.kestrova
         k.click_picture(4)
         box = k.message_box()
-        self.expected_stderr = (f'kestrova: Cannot start the program "{INITIAL_PATH}" of slot 4:\n'
-                                "No such file or directory.\n" + choose_hint(4))
+        self.expected_stderr = f"kestrova: {empty_slot_message(4)}\n"
         self.assertEqual(k.stderr(), self.expected_stderr)  # written before the box shows
         self.assertIn("WM_TRANSIENT_FOR", display.properties(box))
         display.close(box)

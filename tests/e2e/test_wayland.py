@@ -9,6 +9,7 @@ import unittest
 
 from kestrova_e2e import (SETTINGS_AREAS, TOOLBAR_AREA, Kestrova, WaylandSession, recorder,
                           wait_for)
+from test_desktops import check_keyboard_alone
 from test_window_manager import FIXED, SIZABLE, allowed_actions
 
 
@@ -50,6 +51,9 @@ class ThroughXWayland(unittest.TestCase):
                 if which != "toolbar":
                     k.confirm(which)
         self.assertEqual(k.stderr(), "")
+
+    def test_keyboard_alone(self):
+        check_keyboard_alone(self, session, self.kestrova, close_key=False)
 
     def test_started_program_chooses_its_own_platform(self):
         k = self.kestrova
