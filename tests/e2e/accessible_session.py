@@ -40,10 +40,12 @@ QT_BUS_ADDRESS_NOISE = re.compile(r'^qt\.accessibility\.atspi: AtSpiAdaptor::app
                                   r'"/org/a11y/atspi/accessible/root"$')
 
 
-def kestrova_stderr(kestrova):
-    """Kestrova's standard error less the lines of Qt's that say nothing about Kestrova."""
+def kestrova_stderr(kestrova, *noise):
+    """Kestrova's standard error less the lines of Qt's that say nothing about Kestrova: the
+    one above, and those that the patterns in noise match whole."""
+    patterns = (QT_BUS_ADDRESS_NOISE, *noise)
     return "".join(line for line in kestrova.stderr().splitlines(keepends=True)
-                   if not QT_BUS_ADDRESS_NOISE.match(line.rstrip("\n")))
+                   if not any(p.match(line.rstrip("\n")) for p in patterns))
 
 
 def connect(address):
