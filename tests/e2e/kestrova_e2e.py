@@ -295,6 +295,10 @@ class Display:
         0 for none."""
         return int(self.x(TOOL, "under-pointer"))
 
+    def key(self, *keys):
+        """Keys as the user types them, to whichever window has the focus: "Tab", "alt+4"."""
+        self.x("xdotool", "key", "--delay", "40", *keys)
+
     def type_into(self, window, text, enter=False, field=None, focus=True):
         """Types text over the focused field's text, or over the field at point `field`.
 

@@ -6,104 +6,10 @@ service here is one the test started, whatever this machine has installed."""
 
 import importlib
 import os
-import re
-import subprocess
 import unittest
 
-from gi.repository import Gio, GLib
-
-from kestrova_e2e import (SLOTS, TIMEOUT, Display, Kestrova, empty_slot_message,
-                          live_processes, processes, recorder, wait_for)
-
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-REGISTRY = "/usr/libexec/at-spi2-registryd"
-
-# A session bus as dbus-daemon's own session.conf makes it, less its service folders.
-SESSION_BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <keep_umask/>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-
-# Qt's own, seen with Qt 6.11 and at-spi2-core 2.62: the client asks each application for a
-# connection of its own, which Qt's AT-SPI bridge does not offer, and on the refusal goes on over
-# the accessibility bus. The line says nothing about Kestrova.
-QT_BUS_ADDRESS_NOISE = re.compile(r'^qt\.accessibility\.atspi: AtSpiAdaptor::applicationInterface '
-                                  r'does not implement "GetApplicationBusAddress" '
-                                  r'"/org/a11y/atspi/accessible/root"$')
-
-
-def connect(address):
-    return Gio.DBusConnection.new_for_address_sync(
-        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-
-
-def call(bus, name, path, interface, method, *args, signature=None):
-    parameters = GLib.Variant(signature, args) if signature else None
-    return bus.call_sync(name, path, interface, method, parameters, None,
-                         Gio.DBusCallFlags.NO_AUTO_START, int(TIMEOUT * 1000), None).unpack()
-
-
-def has_owner(bus, name):
-    return call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "NameHasOwner", name, signature="(s)")[0]
-
-
-class AccessibleSession(Display):
-    """A Display whose session bus starts no service on demand, with the accessibility bus
-    launcher and the registry started here, and accessibility switched on as a desktop's
-    settings or a screen reader switch it on. Their settings stay in memory."""
-
-    def __init__(self):
-        super().__init__()
-        try:
-            self._start_accessibility()
-        except BaseException:
-            self.stop()
-            raise
-
-    def _start_bus(self):
-        config = os.path.join(self.root, "session.conf")
-        with open(config, "w") as f:
-            f.write(SESSION_BUS.format(socket=os.path.join(self.runtime, "bus")))
-        self.bus = self._start_announcing(lambda fd: [
-            "dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile", "--nosyslog",
-            f"--print-address={fd}"], env=self.env())
-
-    def _start_accessibility(self):
-        session = connect(self.bus)
-        self._start_service(LAUNCHER, session, "org.a11y.Bus")
-        call(session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-             "org.a11y.Status", "IsEnabled", GLib.Variant("b", True), signature="(ssv)")
-        self.accessibility_bus = call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                      "GetAddress")[0]
-        self._start_service(REGISTRY, connect(self.accessibility_bus), "org.a11y.atspi.Registry",
-                            AT_SPI_BUS_ADDRESS=self.accessibility_bus)
-
-    def _start_service(self, program, bus, name, **env):
-        log = os.path.join(self.root, os.path.basename(program) + ".log")
-        with open(log, "wb") as f:
-            self.processes.append(subprocess.Popen(
-                [program], env=self.env(GSETTINGS_BACKEND="memory", **env),
-                stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT,
-                start_new_session=True))
-        wait_for(lambda: has_owner(bus, name), f"{os.path.basename(program)} to own {name}")
-
-    def session_processes(self):
-        """Processes still running in this session: all it started carry its runtime folder."""
-        mark = f"XDG_RUNTIME_DIR={self.runtime}".encode()
-        return [pid for pid, environment in processes("environ") if mark in environment]
+from accessible_session import AccessibleSession, kestrova_stderr
+from kestrova_e2e import SLOTS, Kestrova, empty_slot_message, live_processes, recorder, wait_for
 
 
 def setUpModule():
@@ -121,8 +27,7 @@ def setUpModule():
 
 
 def tearDownModule():
-    session.stop()
-    wait_for(lambda: not session.session_processes(), "the session's daemons to end")
+    session.stop_and_check()
 
 
 def windows(application):
@@ -172,9 +77,7 @@ class Accessibility(unittest.TestCase):
         self.toolbar = wait_for(lambda: windows(self.application), "the toolbar")[0]
 
     def tearDown(self):
-        told = "".join(line for line in self.kestrova.stderr().splitlines(keepends=True)
-                       if not QT_BUS_ADDRESS_NOISE.match(line.rstrip("\n")))
-        self.assertEqual(told, self.expected_stderr,
+        self.assertEqual(kestrova_stderr(self.kestrova), self.expected_stderr,
                          "Kestrova wrote to standard error what no test step provoked")
 
     def slot(self, slot):

@@ -29,8 +29,7 @@ def check_keyboard_alone(test, display, k, close_key=True):
 
     close_key=False asks the window manager to close the window where its own key (Alt+F4) does
     not reach it: mutter takes keys from its own input devices, not from XWayland's test input."""
-    def key(*keys):
-        display.x("xdotool", "key", "--delay", "40", *keys)
+    key = display.key
 
     def back_on(slot, what):
         assert_focused(test, display, k.toolbar, f"the toolbar after {what}")
@@ -105,10 +104,6 @@ class Journey:
     def assertFocused(self, window, what):
         assert_focused(self, self.display, window, what)
 
-    def key(self, *keys):
-        """Keys as the user types them: to whichever window has the focus."""
-        self.display.x("xdotool", "key", "--delay", "40", *keys)
-
     def test_journey(self):
         display, k = self.display, self.kestrova
 
@@ -124,7 +119,7 @@ class Journey:
         settings = k.open_settings(1)
         self.assertPlaced(settings, SETTINGS_AREAS[1], "settings window 1")
         self.assertFocused(settings, "settings window 1 at its first show")
-        self.key("Tab", "space")
+        display.key("Tab", "space")
         dialog = k.window(FILE_DIALOG)
         self.assertFocused(dialog, "the file dialog")
         display.accept_path(dialog, PROBE, focus=False)
@@ -137,7 +132,7 @@ class Journey:
                 self.assertEqual(k.open_settings(1), settings)
                 self.assertPlaced(settings, SETTINGS_AREAS[1], f"settings window 1 ({reopening})")
                 self.assertFocused(settings, f"settings window 1 at reopening {reopening}")
-                self.key("space")
+                display.key("space")
                 wait_for(lambda: not display.is_mapped(settings), "Space to press \"&OK\"")
 
         # A started program gets the focus, also after another program was typed into.
@@ -158,7 +153,7 @@ class Journey:
         box = k.message_box()
         self.assertIn("WM_TRANSIENT_FOR", display.properties(box))
         self.assertFocused(box, "the message box")
-        self.key("Return")
+        display.key("Return")
         wait_for(lambda: not display.is_mapped(box), "Return to close the message box")
 
         self.assertEqual(display.geometry(k.toolbar)[0], self.place(k.toolbar, TOOLBAR_AREA),
