@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the end-to-end tests cannot do with the X utilities, or only with one run a tree level:
 // ask a window to close the way a close box does, find the window manager's frame around a
-// window, tell which top-level window is under the pointer, and give a picture as Qt scales
-// it, as raw pixels to compare a screenshot with.
+// window, tell which top-level window is under the pointer, read the startup notification
+// messages sent to the root window, and give a picture as Qt scales it, as raw pixels to compare
+// a screenshot with.
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -14,6 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +115,51 @@ int underPointer()
     return answered && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// Startup notification messages, as a window manager reads them: client messages to the root
+// window, sent with PropertyChangeMask, a message's first 20 bytes in _NET_STARTUP_INFO_BEGIN and
+// the rest in _NET_STARTUP_INFO, up to a NUL byte; each sender's own. Each complete message goes
+// to standard output as one line, after its sender's window and a blank, at once, until the
+// program is killed. Once it listens, it writes a line to descriptor readyFd and closes it.
+int startupMessages(int readyFd)
+{
+    xcb_connection_t *connection = connectToServer();
+    if (!connection)
+        return 2;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t begin = xcbAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = xcbAtom(connection, "_NET_STARTUP_INFO");
+    // Others' selections on the root window stay: each client has its own event mask.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    if (xcb_connection_has_error(connection) || ::write(readyFd, "listening\n", 10) != 10)
+        return 1;
+    ::close(readyFd);
+
+    std::map<xcb_window_t, std::string> unfinished; // by sender
+    while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
+        const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->format == 8 &&
+            (message->type == begin || message->type == more)) {
+            if (message->type == begin)
+                unfinished[message->window].clear();
+            const auto sender = unfinished.find(message->window);
+            if (sender != unfinished.end()) { // a continuation without its beginning is dropped
+                const char *bytes = reinterpret_cast<const char *>(message->data.data8);
+                const std::size_t length = strnlen(bytes, sizeof message->data.data8);
+                sender->second.append(bytes, length);
+                if (length < sizeof message->data.data8) {
+                    std::printf("0x%x %s\n", unsigned(sender->first), sender->second.c_str());
+                    std::fflush(stdout);
+                    unfinished.erase(sender);
+                }
+            }
+        }
+        std::free(event);
+    }
+    return 1; // the server is gone
+}
+
 // The picture scaled smoothly to width x height, as binary PPM on standard output.
 int scaled(const char *file, int width, int height)
 {
@@ -131,6 +181,7 @@ int scaled(const char *file, int width, int height)
 int usage()
 {
     std::fprintf(stderr, "usage: e2e_tool close [--wm] WINDOW | frame WINDOW | under-pointer\n"
+                         "       e2e_tool startup-messages READY_FD\n"
                          "       e2e_tool scaled PICTURE WIDTH HEIGHT\n");
     return 2;
 }
@@ -147,6 +198,8 @@ int main(int argc, char *argv[])
         return frame(xcb_window_t(std::strtoul(argv[2], nullptr, 0)));
     if (argc == 2 && std::strcmp(argv[1], "under-pointer") == 0)
         return underPointer();
+    if (argc == 3 && std::strcmp(argv[1], "startup-messages") == 0)
+        return startupMessages(std::atoi(argv[2]));
     if (argc == 5 && std::strcmp(argv[1], "scaled") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);

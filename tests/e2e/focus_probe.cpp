@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// A started program as the desktop's own programs are: it maps a normal window, sets its user
-// time on each key press, as toolkits do (and from a startup notification id, if it is given
-// one), and appends "focused" or "not focused" with its window to $KESTROVA_E2E_FOCUS_LOG once
-// the window manager has given it the keyboard focus, or 10 seconds have passed. It then runs
-// until it is closed or killed.
+// A started program as the desktop's own programs are: it maps a normal window that names its
+// process, sets its user time on each key press, as toolkits do (and from a startup notification
+// id, if it is given one), and appends "focused" or "not focused" with its window to
+// $KESTROVA_E2E_FOCUS_LOG once the window manager has given it the keyboard focus, or
+// $KESTROVA_E2E_FOCUS_WAIT seconds (10) have passed since it mapped the window. It then runs until
+// it is closed or killed. Given $KESTROVA_E2E_PROBE_GATE, it starts as slowly as the test wants:
+// it makes its window only once the file that names exists.
 #include "XcbAtom.h"
 
 #include <xcb/xcb.h>
@@ -14,6 +16,7 @@
 #include <ctime>
 
 #include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +47,10 @@ double now()
 
 int main()
 {
+    if (const char *gate = std::getenv("KESTROVA_E2E_PROBE_GATE")) {
+        while (::access(gate, F_OK) != 0)
+            poll(nullptr, 0, 20);
+    }
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         std::fprintf(stderr, "focus_probe: cannot connect to the X server\n");
@@ -74,6 +81,7 @@ int main()
     const xcb_atom_t deleteWindow = xcbAtom(connection, "WM_DELETE_WINDOW");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1,
                         &deleteWindow);
+    setCardinal(connection, window, "_NET_WM_PID", uint32_t(::getpid()));
     // As a toolkit does with the id a launcher gives it: "..._TIME<click time>".
     if (const char *id = std::getenv("DESKTOP_STARTUP_ID")) {
         if (const char *time = std::strstr(id, "_TIME"))
@@ -83,7 +91,8 @@ int main()
     xcb_map_window(connection, window);
     xcb_flush(connection);
 
-    const double deadline = now() + 10;
+    const char *wait = std::getenv("KESTROVA_E2E_FOCUS_WAIT");
+    const double deadline = now() + (wait ? std::atof(wait) : 10);
     bool reported = false;
     pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
     for (;;) {

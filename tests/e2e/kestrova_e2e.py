@@ -5,6 +5,7 @@ and frames through e2e_tool."""
 
 import configparser
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -84,6 +85,26 @@ def wait_for(condition, what, timeout=TIMEOUT):
         time.sleep(0.05)
 
 
+STARTUP_FIELD = re.compile(r' ([A-Z_]+)=("(?:[^"\\]|\\.)*"|[^" ]*)')
+
+
+def startup_message(line):
+    """A startup notification message as its kind ("new", "remove", ...) and its fields, quotes
+    and backslashes taken off the values."""
+    kind, _, rest = line.partition(":")
+    fields, at = {}, 0
+    while at < len(rest):
+        field = STARTUP_FIELD.match(rest, at)
+        if not field or field[1] in fields:
+            raise AssertionError(f"not a startup notification message: {line!r}")
+        value = field[2]
+        if value.startswith('"'):
+            value = re.sub(r"\\(.)", r"\1", value[1:-1])
+        fields[field[1]] = value
+        at = field.end()
+    return kind, fields
+
+
 def write_program(path, body):
     with open(path, "w") as f:
         f.write("#!/bin/sh\n" + body)
@@ -150,12 +171,12 @@ class Display:
         self.processes = []
         self.bus = None
 
-    def _start_announcing(self, command, env=None):
+    def _start_announcing(self, command, env=None, stdout=subprocess.DEVNULL):
         """Starts a server that writes one line to the descriptor its command names once it
         accepts connections (command is given that descriptor), and gives that line."""
         read_end, write_end = os.pipe()
         server = subprocess.Popen(command(write_end), pass_fds=[write_end], env=env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  stdout=stdout, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
         self.processes.append(server)
         os.close(write_end)
@@ -229,6 +250,22 @@ class Display:
             process.wait()
         self.processes = []
         self.folder.cleanup()
+
+    def startup_messages(self):
+        """Starts listening to the startup notification messages sent to the root window, as a
+        window manager does, until the display stops. Gives a function that gives the messages
+        sent since, each as its sender's window and its line."""
+        path = os.path.join(self.root, f"startup-messages-{len(self.processes)}")
+        with open(path, "wb") as heard:
+            self._start_announcing(lambda fd: [TOOL, "startup-messages", str(fd)],
+                                   env=self.env(), stdout=heard)
+
+        def lines():
+            with open(path, encoding="utf-8", errors="replace") as f:
+                heard = f.read().split("\n")[:-1]  # whole lines only
+            return [(int(sender, 16), message) for sender, message in
+                    (line.split(" ", 1) for line in heard)]
+        return lines
 
     # Windows
 
@@ -367,8 +404,8 @@ class WaylandSession(Display):
             self.mutter = mutter = subprocess.Popen(
                 ["mutter", "--headless", "--wayland", "--virtual-monitor", "1600x1200",
                  "--wayland-display", self.WAYLAND_NAME, "--", *waiter],
-                env=self.env(), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                start_new_session=True)
+                env=self.env(MUTTER_DEBUG="startup,focus"), stdin=subprocess.DEVNULL,
+                stdout=log, stderr=log, start_new_session=True)
         self.processes.append(mutter)
         wait_for(lambda: os.path.exists(report) or mutter.poll() is not None,
                  "mutter to start its session", timeout=60)

@@ -63,13 +63,11 @@ def check_keyboard_alone(test, display, k, close_key=True):
     test.assertIn(f"kestrova: {empty_slot_message(2)}\n", k.stderr())
 
 
-class Journey:
-    """Mixed into one test class per window manager."""
+class OwnDisplay:
+    """Mixed into a test class: an X server of the class's own, display, with the window
+    manager window_manager names on it."""
 
     window_manager = None
-    # The window manager's own rule: it moves a window whose title bar would start above the
-    # screen down until the whole title bar is on the screen.
-    keeps_title_bar_on_screen = False
 
     @classmethod
     def setUpClass(cls):
@@ -78,6 +76,14 @@ class Journey:
     @classmethod
     def tearDownClass(cls):
         cls.display.stop()
+
+
+class Journey(OwnDisplay):
+    """Mixed into one test class per window manager."""
+
+    # The window manager's own rule: it moves a window whose title bar would start above the
+    # screen down until the whole title bar is on the screen.
+    keeps_title_bar_on_screen = False
 
     def setUp(self):
         self.kestrova = Kestrova(self.display)

@@ -10,6 +10,7 @@ import unittest
 from kestrova_e2e import (SETTINGS_AREAS, TOOLBAR_AREA, Kestrova, WaylandSession, recorder,
                           wait_for)
 from test_desktops import check_keyboard_alone
+from test_startup import StartupChecks
 from test_window_manager import FIXED, SIZABLE, allowed_actions
 
 
@@ -67,6 +68,32 @@ class ThroughXWayland(unittest.TestCase):
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"):
             self.assertEqual(started.get(name), expected[name], name)
         self.assertEqual(k.stderr(), "")
+
+
+class StartsThroughXWayland(StartupChecks, unittest.TestCase):
+    # mutter weighs the window's user time, the id's time, against the focused window's.
+    slow_window_takes_focus = False
+
+    def setUp(self):
+        self.display = session
+        super().setUp()
+
+    def go_to(self, window):
+        # A pager's request: mutter takes the pointer from its own input devices, not from
+        # XWayland's test input, so a click does not give the window the focus.
+        session.x("xdotool", "windowactivate", "--sync", str(window))
+
+    def check_desktop_saw(self, start):
+        # mutter's own log (MUTTER_DEBUG=startup) in the words of mutter 43 and on, whether it
+        # reads the messages through libstartup-notification or itself.
+        began = re.compile(rf"STARTUP: Received startup initiated for {re.escape(start)} wmclass ")
+        ended = re.compile(rf"STARTUP: Received startup completed for {re.escape(start)}$", re.M)
+
+        def seen():
+            with open(session.log, errors="replace") as f:
+                log = f.read()
+            return (found := began.search(log)) and ended.search(log, found.end())
+        wait_for(seen, "mutter's log to show the start's beginning, then its end")
 
 
 # Lines of a client's Wayland protocol trace (WAYLAND_DEBUG=client). libwayland 1.23 writes an

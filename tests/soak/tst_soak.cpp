@@ -11,6 +11,7 @@
 #include "settings/PictureTable.h"
 #include "toolbar/ToolbarWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +32,9 @@ struct Usage
 
 Usage usage()
 {
+    // A reaped program's watch, and with it its pidfd, goes with deleteLater(), which a loop of
+    // processEvents() alone leaves waiting.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Usage now;
     now.descriptors = static_cast<int>(
         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());

@@ -1,0 +1,218 @@
+# SPDX-License-Identifier: MIT
+"""A program's start as the desktop sees it, under the window managers of test_desktops.py, each
+in an X server of its own: the startup notification messages Kestrova sends to the root window,
+the id the program gets, the slot's feedback until the program's window shows, where the focus
+goes when a slow program's window comes up after the user went on typing elsewhere, and the
+message when a program fails before it shows a window."""
+
+import os
+import shlex
+import signal
+import subprocess
+import unittest
+
+from kestrova_e2e import (PICTURES, Kestrova, live_processes, picture_table, slot_picture_area,
+                          startup_message, wait_for, write_program)
+from test_desktops import OwnDisplay, assert_focused
+
+PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
+# Typed into the settings window: quotes and a backslash, which the messages must quote.
+NAME = 'slow "psx" \\ emu'
+# How long the slow program waits for the focus after its window shows before it says it did not
+# get it: a window manager that gives the focus does so as it maps the window.
+FOCUS_WAIT = 3
+
+
+def slow_program(folder, gate):
+    """A program that records its environment, then starts a focus probe whose window shows only
+    once the file gate exists: the window is its child's, as with a wrapper script."""
+    path = os.path.join(folder, "slow-emulator")
+    write_program(path, '/usr/bin/env -0 >"$KESTROVA_E2E_LOG.env"\n'
+                        f"KESTROVA_E2E_PROBE_GATE={shlex.quote(gate)} "
+                        f"KESTROVA_E2E_FOCUS_WAIT={FOCUS_WAIT} {shlex.quote(PROBE)}\n")
+    return path
+
+
+def washed(image, colour, opacity):
+    """The image under a wash of colour."""
+    return type(image)(image.width, image.height,
+                       [bytes(round(value + (colour[i % 3] - value) * opacity)
+                              for i, value in enumerate(row)) for row in image.rows])
+
+
+def wash_opacity(image, shown, colour):
+    """The opacity of the wash of colour over image that comes closest to shown."""
+    pairs = [(colour[i % 3] - a, b - a) for before, after in zip(image.rows, shown.rows)
+             for i, (a, b) in enumerate(zip(before, after))]
+    return sum(d * e for d, e in pairs) / max(1, sum(d * d for d, _ in pairs))
+
+
+class StartupChecks:
+    """Mixed into one test class per window manager (or compositor), whose display is
+    self.display."""
+
+    # Whether the window of a program started from a slot takes the focus from the window the
+    # user typed into after the click; each class says why.
+    slow_window_takes_focus = None
+
+    def setUp(self):
+        self.kestrova = Kestrova(self.display)
+        self.addCleanup(self.kestrova.stop)
+        self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in live_processes(PROBE)])
+        self.messages = self.display.startup_messages()
+
+    def kestrovas_messages(self):
+        """The startup notification messages sent so far, as (kind, fields), from the window that
+        sent Kestrova's first one; other clients' are left out (mutter 43 repeats a remove)."""
+        heard = self.messages()
+        ours = [sender for sender, line in heard if 'LAUNCHED_BY="Kestrova"' in line][:1]
+        return [startup_message(line) for sender, line in heard if [sender] == ours]
+
+    def slot_shown(self, slot):
+        return self.display.screenshot(self.kestrova.toolbar).crop(*slot_picture_area(slot))
+
+    def user_window(self):
+        """A window of the user's other program, which says when it gets the focus."""
+        log = os.path.join(self.display.root, "user-focus")
+        user = subprocess.Popen([PROBE], env=self.display.env(KESTROVA_E2E_FOCUS_LOG=log),
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(user.wait)
+        self.addCleanup(user.kill)
+        return wait_for(lambda: self.display.visible_windows(user.pid, "Focus probe"),
+                        "the user's other window")[0]
+
+    def go_to(self, window):
+        """The user clicks the window: the window manager gives it the focus."""
+        self.display.click(window, 120, 60)
+
+    def user_time(self, window):
+        """The window's time of the user's last key press there, 0 before the first."""
+        found = self.display.x("xprop", "-id", str(window), "_NET_WM_USER_TIME")
+        return int(found.split("=")[1]) if "=" in found else 0
+
+    def type_in(self, window, text):
+        """Types text into window, which has the focus; gives the time of its last key press."""
+        before = self.user_time(window)
+        self.display.x("xdotool", "type", "--delay", "50", text)
+        return wait_for(lambda: (lambda t: t != before and t)(self.user_time(window)),
+                        "the typing to reach the user's other window")
+
+    def check_desktop_saw(self, start):
+        """What the desktop itself tells of the start: the window managers here tell nothing."""
+
+    def test_slow_start(self):
+        display, k = self.display, self.kestrova
+        gate = os.path.join(k.folder, "gate")
+        program = slow_program(display.root, gate)
+        k.set_up(1, program, NAME)
+        generic = picture_table.read()[1]
+        wait_for(lambda: k.picture_distances(1, [os.path.join(PICTURES, generic)])[generic] < 4,
+                 "slot 1 to show its picture")
+        idle = self.slot_shown(1)
+        # The user works in another window, then clicks the slot.
+        user = self.user_window()
+        self.go_to(user)
+        assert_focused(self, display, user, "the user's other window")
+        typed_before = self.type_in(user, "a")
+
+        k.click_picture(1)
+        new = wait_for(self.kestrovas_messages, "Kestrova's startup notification")
+        self.assertEqual([kind for kind, _ in new], ["new"])
+        fields = dict(new[0][1])
+        start = fields.pop("ID")
+        self.assertRegex(start, rf"^kestrova-{k.process.pid}-1_TIME[0-9]+$")
+        start_time = int(start.rsplit("_TIME", 1)[1])
+        self.assertEqual(fields, {"NAME": NAME, "SCREEN": "0", "BIN": "slow-emulator",
+                                  "DESCRIPTION": f"Starting {NAME} from slot 1 of Kestrova",
+                                  "LAUNCHED_BY": "Kestrova"})
+        wait_for(lambda: os.path.exists(k.log + ".env"), "the program to start")
+        environment = k.started_environment()
+        for name in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"):
+            self.assertEqual(environment.get(name), start, name)
+
+        # While the program starts, its slot shows a frame of one colour and a translucent wash
+        # of it over the picture; the program's window has not shown, so the start goes on.
+        shown = wait_for(lambda: (lambda s: s.distance(idle) > 5 and s)(self.slot_shown(1)),
+                         "slot 1 to show that its program starts")
+        width, height = idle.width, idle.height
+        frame = ([shown.pixel(x, y) for x in (0, 1) for y in range(2, height - 2)]
+                 + [shown.pixel(x, y) for y in (0, 1, height - 2, height - 1)
+                    for x in range(2, width)])
+        colour = frame[0]
+        self.assertEqual(set(frame), {colour}, "slot 1's frame while it starts")
+        inside = (2, 2, width - 2, height - 4)
+        before, after = idle.crop(*inside), shown.crop(*inside)
+        opacity = wash_opacity(before, after, colour)
+        self.assertTrue(0.1 < opacity < 0.9,
+                        f"a wash of opacity {opacity:.2f} over slot 1 is no translucent one")
+        self.assertLess(after.distance(washed(before, colour, opacity)), 1,
+                        f"slot 1's picture is not washed with its frame's colour {colour}")
+        self.assertEqual(len(self.kestrovas_messages()), 1, "the start ended before its window")
+
+        # The user goes back to the other window before the program's window shows. The id's
+        # time is the server's at the click: between the user's key presses there.
+        self.go_to(user)
+        assert_focused(self, display, user, "the user's other window again")
+        typed_after = self.type_in(user, "typed on")
+        self.assertTrue(typed_before < start_time < typed_after,
+                        f"the id's time {start_time} is not between the key presses before and "
+                        f"after the click, at {typed_before} and {typed_after}")
+        with open(gate, "w"):
+            pass
+        wait_for(lambda: len(self.kestrovas_messages()) == 2, "Kestrova to end the start")
+        self.assertEqual(self.kestrovas_messages()[1], ("remove", {"ID": start}))
+        wait_for(lambda: self.slot_shown(1).distance(idle) < 1,
+                 "slot 1 to show its picture alone again")
+        window, focus = wait_for(k.focus_reports, "the program's window to show")[0]
+        self.assertTrue(display.is_mapped(int(window)))
+        if self.slow_window_takes_focus:
+            self.assertEqual((focus, display.focused_window()), ("focused", int(window)))
+        else:
+            self.assertEqual((focus, display.focused_window()), ("not focused", user))
+        self.check_desktop_saw(start)
+        self.assertEqual(k.stderr(), "")
+
+    def test_program_failing_before_its_window(self):
+        display, k = self.display, self.kestrova
+        program = os.path.join(display.root, "failing-emulator")
+        write_program(program, "exit 3\n")
+        k.set_up(2, program, "fpse")
+        k.click_picture(2)
+        box = k.message_box()
+        assert_focused(self, display, box, "the message box")
+        display.x("xdotool", "key", "Return")
+        wait_for(lambda: not display.is_mapped(box), "Return to close the message box")
+        self.assertEqual(k.stderr(), f'kestrova: The program "{program}" of slot 2 exited with '
+                                     "status 3 before it showed a window.\n")
+        wait_for(lambda: len(self.kestrovas_messages()) >= 2, "Kestrova to end the start")
+        self.assertEqual([kind for kind, _ in self.kestrovas_messages()], ["new", "remove"])
+
+
+class Openbox(OwnDisplay, StartupChecks, unittest.TestCase):
+    window_manager = "openbox"
+    # openbox weighs a window against the user's last action only when the window names its
+    # start (_NET_STARTUP_ID) or its class is the start's program, and only within half a
+    # second of that action; a plain program's window takes the focus.
+    slow_window_takes_focus = True
+
+
+class Metacity(OwnDisplay, StartupChecks, unittest.TestCase):
+    window_manager = "metacity"
+    # The window's user time, the id's time, is before the user's typing in the other window.
+    slow_window_takes_focus = False
+
+
+class Xfwm4(OwnDisplay, StartupChecks, unittest.TestCase):
+    window_manager = "xfwm4"
+    # xfwm4 prevents focus stealing only when set to (prevent_focus_stealing, off by default).
+    slow_window_takes_focus = True
+
+
+class KWin(OwnDisplay, StartupChecks, unittest.TestCase):
+    window_manager = "kwin_x11"
+    # kwin's focus stealing prevention (level low, its default) weighs the window's user time.
+    slow_window_takes_focus = False
+
+
+if __name__ == "__main__":
+    unittest.main()
