@@ -90,6 +90,7 @@ private Q_SLOTS:
     void startShowsUntilTheProgramShowsOrEnds_data();
     void startShowsUntilTheProgramShowsOrEnds();
     void startsOverlap();
+    void startWithoutAnnouncement();
     void startsEndWithKestrova();
     void failedStartShowsNothing();
 };
@@ -679,6 +680,21 @@ void TestToolbarWindow::startsOverlap()
     Q_EMIT seams.startup.windowShown("start-3");
     QCOMPARE(busy(), QList<int>());
     QCOMPARE(toolbar.cursor().shape(), Qt::ArrowCursor);
+}
+
+// Natively on Wayland no start is announced: the program gets no id, and the slot still shows
+// the start until the program ends.
+void TestToolbarWindow::startWithoutAnnouncement()
+{
+    RecordingServices seams;
+    seams.startup.announces = false;
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    clickAt(&toolbar, Parts::pictureSpot(4));
+    QCOMPARE(seams.starter.startupIds, QByteArrayList{QByteArray()});
+    QVERIFY(Parts::picture(&toolbar, 4)->isBusy());
+    Q_EMIT seams.starter.programs.constFirst()->ended(QString());
+    QTRY_VERIFY(!Parts::picture(&toolbar, 4)->isBusy());
 }
 
 // Closed while a program starts, Kestrova tells the desktop the start is over.

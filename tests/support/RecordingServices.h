@@ -39,14 +39,15 @@ public:
     QObject owner;
 };
 
-// Gives each start an id, "start-1" and on, and records what the toolbar told the desktop.
+// Gives each start an id, "start-1" and on, or none as without an X server, and records what the
+// toolbar told the desktop.
 class RecordingStartupNotifier : public StartupNotifier
 {
 public:
     QByteArray begin(const Launch &launch) override
     {
         launches << launch;
-        const QByteArray id = "start-" + QByteArray::number(launches.size());
+        const QByteArray id = announces ? "start-" + QByteArray::number(launches.size()) : "";
         events << "begin " + id;
         return id;
     }
@@ -58,6 +59,7 @@ public:
 
     QList<Launch> launches;
     QByteArrayList events;
+    bool announces = true;
 };
 
 // Hands out a plain picture whose colour tells which file it came from.
