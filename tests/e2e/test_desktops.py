@@ -28,7 +28,8 @@ def check_keyboard_alone(test, display, k, close_key=True):
     Alt and a slot's number start it, as a click does.
 
     close_key=False asks the window manager to close the window where its own key (Alt+F4) does
-    not reach it: mutter takes keys from its own input devices, not from XWayland's test input."""
+    not reach it: mutter takes keys from its own input devices, not from XWayland's test input,
+    and kwin 6 from a service of Plasma's."""
     key = display.key
 
     def back_on(slot, what):
@@ -84,6 +85,9 @@ class Journey(OwnDisplay):
     # The window manager's own rule: it moves a window whose title bar would start above the
     # screen down until the whole title bar is on the screen.
     keeps_title_bar_on_screen = False
+    # Whether the test closes a window with the window manager's key, Alt+F4, or asks the window
+    # manager to close it as that key does.
+    close_key = True
 
     def setUp(self):
         self.kestrova = Kestrova(self.display)
@@ -169,7 +173,7 @@ class Journey(OwnDisplay):
         self.assertEqual(k.stderr(), f"kestrova: {empty_slot_message(3)}\n")
 
     def test_keyboard_alone(self):
-        check_keyboard_alone(self, self.display, self.kestrova)
+        check_keyboard_alone(self, self.display, self.kestrova, close_key=self.close_key)
 
 
 class Openbox(Journey, unittest.TestCase):
@@ -188,6 +192,9 @@ class Xfwm4(Journey, unittest.TestCase):
 class KWin(Journey, unittest.TestCase):
     window_manager = "kwin_x11"
     keeps_title_bar_on_screen = True
+    # kwin 6 takes its keys through Plasma's global shortcut service (kglobalacceld), which this
+    # session does not run: its close request stands in for Alt+F4.
+    close_key = False
 
 
 if __name__ == "__main__":
