@@ -27,7 +27,9 @@ def slow_program(folder, gate):
     """A program that records its environment, then starts a focus probe whose window shows only
     once the file gate exists: the window is its child's, as with a wrapper script."""
     path = os.path.join(folder, "slow-emulator")
-    write_program(path, '/usr/bin/env -0 >"$KESTROVA_E2E_LOG.env"\n'
+    # Written whole, then renamed: the test reads the file as soon as it is there.
+    write_program(path, '/usr/bin/env -0 >"$KESTROVA_E2E_LOG.env.new"\n'
+                        'mv "$KESTROVA_E2E_LOG.env.new" "$KESTROVA_E2E_LOG.env"\n'
                         f"KESTROVA_E2E_PROBE_GATE={shlex.quote(gate)} "
                         f"KESTROVA_E2E_FOCUS_WAIT={FOCUS_WAIT} {shlex.quote(PROBE)}\n")
     return path
