@@ -2,8 +2,8 @@
 // What the end-to-end tests cannot do with the X utilities, or only with one run a tree level:
 // ask a window to close the way a close box does, find the window manager's frame around a
 // window, tell which top-level window is under the pointer, read the startup notification
-// messages sent to the root window, and give a picture as Qt scales it, as raw pixels to compare
-// a screenshot with.
+// messages sent to the root window, tell which cursor the pointer shows, and give a picture as Qt
+// scales it, as raw pixels to compare a screenshot with.
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -11,6 +11,7 @@
 #include "XcbAtom.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -160,6 +161,37 @@ int startupMessages(int readyFd)
     return 1; // the server is gone
 }
 
+// The cursor the pointer shows now, wherever it is, on standard output: its name (or "-" for a
+// nameless one), its size and a hash of its pixels. The same cursor always gives the same line.
+int cursor()
+{
+    xcb_connection_t *connection = connectToServer();
+    if (!connection)
+        return 2;
+    // The extension answers nothing else before its version is asked.
+    std::free(xcb_xfixes_query_version_reply(
+        connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, 0), nullptr));
+    xcb_xfixes_get_cursor_image_and_name_reply_t *shown = xcb_xfixes_get_cursor_image_and_name_reply(
+        connection, xcb_xfixes_get_cursor_image_and_name(connection), nullptr);
+    if (!shown) {
+        std::fprintf(stderr, "e2e_tool: the X server gives no cursor image\n");
+        xcb_disconnect(connection);
+        return 1;
+    }
+    const std::string name(xcb_xfixes_get_cursor_image_and_name_name(shown),
+                           size_t(xcb_xfixes_get_cursor_image_and_name_name_length(shown)));
+    const uint32_t *pixels = xcb_xfixes_get_cursor_image_and_name_cursor_image(shown);
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (int i = 0; i < xcb_xfixes_get_cursor_image_and_name_cursor_image_length(shown); ++i)
+        hash = (hash ^ pixels[i]) * 1099511628211ull;
+    std::printf("%s %ux%u+%u+%u %016llx\n", name.empty() ? "-" : name.c_str(),
+                unsigned(shown->width), unsigned(shown->height), unsigned(shown->xhot),
+                unsigned(shown->yhot), static_cast<unsigned long long>(hash));
+    std::free(shown);
+    xcb_disconnect(connection);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 // The picture scaled smoothly to width x height, as binary PPM on standard output.
 int scaled(const char *file, int width, int height)
 {
@@ -180,7 +212,7 @@ int scaled(const char *file, int width, int height)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: e2e_tool close [--wm] WINDOW | frame WINDOW | under-pointer\n"
+    std::fprintf(stderr, "usage: e2e_tool close [--wm] WINDOW | frame WINDOW | under-pointer | cursor\n"
                          "       e2e_tool startup-messages READY_FD\n"
                          "       e2e_tool scaled PICTURE WIDTH HEIGHT\n");
     return 2;
@@ -198,6 +230,8 @@ int main(int argc, char *argv[])
         return frame(xcb_window_t(std::strtoul(argv[2], nullptr, 0)));
     if (argc == 2 && std::strcmp(argv[1], "under-pointer") == 0)
         return underPointer();
+    if (argc == 2 && std::strcmp(argv[1], "cursor") == 0)
+        return cursor();
     if (argc == 3 && std::strcmp(argv[1], "startup-messages") == 0)
         return startupMessages(std::atoi(argv[2]));
     if (argc == 5 && std::strcmp(argv[1], "scaled") == 0) {

@@ -11,8 +11,9 @@ import signal
 import subprocess
 import unittest
 
-from kestrova_e2e import (PICTURES, Kestrova, live_processes, picture_table, slot_picture_area,
-                          startup_message, wait_for, write_program)
+from kestrova_e2e import (PICTURES, TOOL, TOOLBAR_TITLE, Kestrova, live_processes, picture_table,
+                          slot_picture_area, slot_picture_at, startup_message, wait_for,
+                          write_program)
 from test_desktops import OwnDisplay, assert_focused
 
 PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
@@ -21,6 +22,8 @@ NAME = 'slow "psx" \\ emu'
 # How long the slow program waits for the focus after its window shows before it says it did not
 # get it: a window manager that gives the focus does so as it maps the window.
 FOCUS_WAIT = 3
+# A place on the screen no window covers, in the bottom right corner.
+DESKTOP_SPOT = (2540, 1580)
 
 
 def slow_program(folder, gate):
@@ -56,6 +59,9 @@ class StartupChecks:
     # Whether the window of a program started from a slot takes the focus from the window the
     # user typed into after the click; each class says why.
     slow_window_takes_focus = None
+    # Whether the window manager shows a busy pointer over the desktop while a start is under
+    # way; None where the test cannot move the pointer there. Each class says why.
+    busy_pointer_over_desktop = None
 
     def setUp(self):
         self.kestrova = Kestrova(self.display)
@@ -98,6 +104,17 @@ class StartupChecks:
         self.display.x("xdotool", "type", "--delay", "50", text)
         return wait_for(lambda: (lambda t: t != before and t)(self.user_time(window)),
                         "the typing to reach the user's other window")
+
+    def pointer_over(self, window=None, x=0, y=0):
+        """The cursor the pointer shows at x, y of window, or over the desktop where no window
+        is, as e2e_tool gives it."""
+        display = self.display
+        if window is None:
+            display.x("xdotool", "mousemove", str(DESKTOP_SPOT[0]), str(DESKTOP_SPOT[1]))
+            wait_for(lambda: display.under_pointer() == 0, "the pointer over the desktop")
+        else:
+            display.x("xdotool", "mousemove", "--window", str(window), str(x), str(y))
+        return display.x(TOOL, "cursor").strip()
 
     def check_desktop_saw(self, start):
         """What the desktop itself tells of the start: the window managers here tell nothing."""
@@ -174,6 +191,51 @@ class StartupChecks:
         self.check_desktop_saw(start)
         self.assertEqual(k.stderr(), "")
 
+    def test_program_ending_without_a_window(self):
+        """A wrapper that hands over to another process and ends with status 0: the start ends
+        with it, with no message. Until then the pointer over the toolbar is busy, and over the
+        desktop too where the window manager shows starts: after Kestrova's remove, which alone
+        ends this start, it is as it was."""
+        display, k = self.display, self.kestrova
+        gate = os.path.join(k.folder, "gate")
+        program = os.path.join(display.root, "wrapper")
+        write_program(program, f"while [ ! -e {shlex.quote(gate)} ]; do sleep 0.05; done\n")
+        k.set_up(3, program, "vgs")
+        reads_pointer = self.busy_pointer_over_desktop is not None
+        picture = slot_picture_at(3)
+        if reads_pointer:
+            desktop = self.pointer_over()
+            toolbar = self.pointer_over(k.toolbar, *picture)
+        idle = self.slot_shown(3)
+
+        k.click_picture(3)
+        wait_for(self.kestrovas_messages, "Kestrova's startup notification")
+        wait_for(lambda: self.slot_shown(3).distance(idle) > 5, "slot 3 to show that it starts")
+        if reads_pointer:
+            self.assertNotEqual(self.pointer_over(k.toolbar, *picture), toolbar,
+                                "the pointer over the toolbar is not busy")
+            if self.busy_pointer_over_desktop:
+                wait_for(lambda: self.pointer_over() != desktop,
+                         "the window manager's busy pointer over the desktop")
+            else:
+                self.assertEqual(self.pointer_over(), desktop)
+        self.assertEqual(len(self.kestrovas_messages()), 1, "the start ended before the program")
+
+        with open(gate, "w"):
+            pass
+        wait_for(lambda: len(self.kestrovas_messages()) == 2, "Kestrova to end the start")
+        self.assertEqual([kind for kind, _ in self.kestrovas_messages()], ["new", "remove"])
+        if reads_pointer:
+            # Well within the window managers' own time-outs for a start, 10 s and more.
+            wait_for(lambda: self.pointer_over() == desktop,
+                     "the pointer over the desktop to be as before the start", timeout=3)
+            wait_for(lambda: self.pointer_over(k.toolbar, *picture) == toolbar,
+                     "the pointer over the toolbar to be as before the start", timeout=3)
+        wait_for(lambda: self.slot_shown(3).distance(idle) < 1,
+                 "slot 3 to show its picture alone again")
+        self.assertEqual(display.visible_windows(k.process.pid, TOOLBAR_TITLE), [k.toolbar])
+        self.assertEqual(k.stderr(), "")
+
     def test_program_failing_before_its_window(self):
         display, k = self.display, self.kestrova
         program = os.path.join(display.root, "failing-emulator")
@@ -196,24 +258,30 @@ class Openbox(OwnDisplay, StartupChecks, unittest.TestCase):
     # start (_NET_STARTUP_ID) or its class is the start's program, and only within half a
     # second of that action; a plain program's window takes the focus.
     slow_window_takes_focus = True
+    # openbox shows its busy pointer on the desktop while a start it was told of lasts.
+    busy_pointer_over_desktop = True
 
 
 class Metacity(OwnDisplay, StartupChecks, unittest.TestCase):
     window_manager = "metacity"
     # The window's user time, the id's time, is before the user's typing in the other window.
     slow_window_takes_focus = False
+    busy_pointer_over_desktop = True
 
 
 class Xfwm4(OwnDisplay, StartupChecks, unittest.TestCase):
     window_manager = "xfwm4"
     # xfwm4 prevents focus stealing only when set to (prevent_focus_stealing, off by default).
     slow_window_takes_focus = True
+    busy_pointer_over_desktop = True
 
 
 class KWin(OwnDisplay, StartupChecks, unittest.TestCase):
     window_manager = "kwin_x11"
     # kwin's focus stealing prevention (level low, its default) weighs the window's user time.
     slow_window_takes_focus = False
+    # kwin's feedback for a start is an effect of its compositor, which the test session has off.
+    busy_pointer_over_desktop = False
 
 
 if __name__ == "__main__":

@@ -73,6 +73,9 @@ class ThroughXWayland(unittest.TestCase):
 class StartsThroughXWayland(StartupChecks, unittest.TestCase):
     # mutter weighs the window's user time, the id's time, against the focused window's.
     slow_window_takes_focus = False
+    # mutter draws the pointer itself and moves it from its own input devices, not from
+    # XWayland's test input: the test can neither place it nor read it.
+    busy_pointer_over_desktop = None
 
     def setUp(self):
         self.display = session
