@@ -206,9 +206,11 @@ class Display:
         if name == "kwin_x11":
             with open(os.path.join(config, "kwinrc"), "w") as f:
                 f.write(KWINRC)
+        # The pointer theme is the test's: openbox's busy pointer is the theme's left_ptr_watch,
+        # which Adwaita 46 and later lack, and then it shows the plain arrow.
         env = self.env(XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(folder, "cache"),
                        XDG_DATA_HOME=os.path.join(folder, "data"), GSETTINGS_BACKEND="memory",
-                       NO_AT_BRIDGE="1", QT_QPA_PLATFORM="xcb")
+                       NO_AT_BRIDGE="1", QT_QPA_PLATFORM="xcb", XCURSOR_THEME="DMZ-White")
         self.window_manager_log = os.path.join(folder, "log")
         with open(self.window_manager_log, "wb") as log:
             self.processes.append(subprocess.Popen(
