@@ -96,6 +96,25 @@ QString SettingsWindow::programPath() const
     return m_path->text();
 }
 
+SlotTexts SettingsWindow::texts() const
+{
+    SlotTexts texts;
+    if (!isPlaceholderPath(m_path->text()))
+        texts.program = m_path->text();
+    if (m_name->text() != namePrompt)
+        texts.name = m_name->text();
+    return texts;
+}
+
+void SettingsWindow::fill(const SlotTexts &texts, QWidget *window)
+{
+    if (texts.program)
+        m_path->setText(*texts.program);
+    if (texts.name)
+        m_name->setText(*texts.name);
+    takeName(window);
+}
+
 bool SettingsWindow::isPlaceholderPath(const QString &text)
 {
     return text == initialPath || text == ProgramFileDialog::startingFileName();
@@ -113,11 +132,16 @@ void SettingsWindow::browse()
 void SettingsWindow::confirm()
 {
     Q_EMIT confirmed();
+    hide();
+    takeName(this);
+    Q_EMIT finished();
+}
+
+void SettingsWindow::takeName(QWidget *window)
+{
     // The prompt confirmed is no name the user gave.
     m_confirmedName = m_name->text() == namePrompt ? QString() : m_name->text();
-    hide();
-    PictureChoice(m_services).choose(*m_name, m_picture, this);
-    Q_EMIT finished();
+    PictureChoice(m_services).choose(*m_name, m_picture, window);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent *event)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/slots/SlotTexts.h"
+
 #include <QWidget>
 
 class PictureBox;
@@ -21,6 +23,11 @@ public:
     SettingsWindow(int slot, PictureBox &picture, const SystemServices &services);
 
     QString programPath() const;
+    // The slot's texts, less the prompts the window starts with.
+    SlotTexts texts() const;
+    // Gives the slot the texts (a text left out keeps the field's), and their picture as "&OK"
+    // does, without showing the window; a failed picture is reported over window.
+    void fill(const SlotTexts &texts, QWidget *window);
     // The emulator name as "&OK" last confirmed it; empty before the first "&OK", or when it
     // confirmed the name field's prompt.
     QString confirmedName() const { return m_confirmedName; }
@@ -41,6 +48,8 @@ protected:
 private:
     void browse();
     void confirm();
+    // The name field's text becomes the slot's name, and chooses its picture.
+    void takeName(QWidget *window);
 
     PictureBox &m_picture;
     const SystemServices &m_services;

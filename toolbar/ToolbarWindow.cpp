@@ -113,6 +113,18 @@ void ToolbarWindow::startProgram(int slot)
     m_services.reporter.report(this, message);
 }
 
+void ToolbarWindow::fillSlot(int slot, const SlotTexts &texts)
+{
+    settingsWindowMadeOnFirstUse(slot).fill(texts, this);
+    describeSlot(slot);
+}
+
+SlotTexts ToolbarWindow::slotTexts(int slot) const
+{
+    const SettingsWindow *settings = m_settings[indexOf(slot)].get();
+    return settings ? settings->texts() : SlotTexts{};
+}
+
 void ToolbarWindow::returnFromSettings(int slot)
 {
     setButtonLock(false);
@@ -169,7 +181,10 @@ SettingsWindow &ToolbarWindow::settingsWindowMadeOnFirstUse(int slot)
     std::unique_ptr<SettingsWindow> &window = m_settings[indexOf(slot)];
     if (!window) {
         window = std::make_unique<SettingsWindow>(slot, *m_pictures[indexOf(slot)], m_services);
-        connect(window.get(), &SettingsWindow::confirmed, this, [this] { setButtonLock(false); });
+        connect(window.get(), &SettingsWindow::confirmed, this, [this, slot] {
+            setButtonLock(false);
+            Q_EMIT slotConfirmed(slot);
+        });
         connect(window.get(), &SettingsWindow::finished, this,
                 [this, slot] { returnFromSettings(slot); });
     }

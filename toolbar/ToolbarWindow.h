@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/slots/SlotTexts.h"
+
 #include <QWidget>
 
 #include <array>
@@ -18,12 +20,18 @@ class ToolbarWindow : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int slotCount = 6;
+    static constexpr int slotCount = SlotTexts::slotCount;
 
     explicit ToolbarWindow(const SystemServices &services);
     ~ToolbarWindow() override;
 
+    // Sets slot k up as its settings window's "&OK" would, without showing the window.
+    void fillSlot(int slot, const SlotTexts &texts);
+    SlotTexts slotTexts(int slot) const;
+
 Q_SIGNALS:
+    // "&OK" confirmed slot k's texts.
+    void slotConfirmed(int slot);
     // The user closed the toolbar window: Kestrova ends.
     void closed();
 

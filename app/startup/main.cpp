@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "app/slots/SlotMemory.h"
 #include "app/startup/Application.h"
+#include "app/startup/CommandLine.h"
 #include "app/startup/PlatformChoice.h"
+#include "app/startup/SlotSetup.h"
 #include "app/system/DesktopProgramStarter.h"
 #include "app/system/MessageBoxReporter.h"
 #include "app/system/PictureFileLoader.h"
@@ -11,8 +14,22 @@
 
 int main(int argc, char *argv[])
 {
+    // Help, the version and a bad slot are answered before a display is opened: they need none.
+    CommandLine commandLine;
+    const auto early =
+        commandLine.read(CommandLine::argumentsOf(argc, argv), CommandLine::Pass::QtOptionsAmong);
+    if (early != CommandLine::Outcome::Run) {
+        // The help names the program as it was called, which only an application knows.
+        QCoreApplication core(argc, argv);
+        return commandLine.answer(early);
+    }
+
     PlatformChoice choice(argc, argv, PlatformChoice::Environment::ofThisProcess());
     Application app(choice.argc(), choice.argv());
+    const auto outcome =
+        commandLine.read(QCoreApplication::arguments(), CommandLine::Pass::QtOptionsTaken);
+    if (outcome != CommandLine::Outcome::Run)
+        return commandLine.answer(outcome);
 
     DesktopProgramStarter starter;
     PictureFileLoader loader;
@@ -23,6 +40,10 @@ int main(int argc, char *argv[])
 
     ToolbarWindow toolbar(services);
     QObject::connect(&toolbar, &ToolbarWindow::closed, &app, &QCoreApplication::quit);
+    SlotSetup slots(toolbar, reporter,
+                    commandLine.remember() ? std::optional<SlotMemory>(SlotMemory::fileOfThisUser())
+                                           : std::nullopt);
     toolbar.show();
+    slots.fill(commandLine.slots());
     return app.exec();
 }
