@@ -8,8 +8,43 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using Pass = CommandLine::Pass;
 using Outcome = CommandLine::Outcome;
+
+namespace {
+
+// A command line as the program gets it: "kestrova" and the arguments' bytes.
+class Argv
+{
+public:
+    explicit Argv(const QStringList &arguments)
+    {
+        m_bytes << "kestrova";
+        for (const QString &argument : arguments)
+            m_bytes << argument.toUtf8();
+        for (QByteArray &bytes : m_bytes)
+            m_pointers.push_back(bytes.data());
+    }
+    explicit Argv(const QByteArrayList &bytes) : m_bytes(bytes)
+    {
+        for (QByteArray &argument : m_bytes)
+            m_pointers.push_back(argument.data());
+    }
+    int argc() { return int(m_pointers.size()); }
+    char **argv() { return m_pointers.data(); }
+    QByteArrayList of(const std::vector<char *> &pointers) const
+    {
+        QByteArrayList list;
+        for (const char *pointer : pointers)
+            list << pointer;
+        return list;
+    }
+
+private:
+    QByteArrayList m_bytes;
+    std::vector<char *> m_pointers;
+};
+
+} // namespace
 
 class TestCommandLine : public QObject
 {
@@ -20,8 +55,9 @@ private Q_SLOTS:
     void slotsFilled();
     void badInputRefused_data();
     void badInputRefused();
-    void passes_data();
-    void passes();
+    void qtGetsAllButKestrovasOwn_data();
+    void qtGetsAllButKestrovasOwn();
+    void leftoversRefused();
     void fileNameThatIsNoText();
     void theProgramAnswers_data();
     void theProgramAnswers();
@@ -54,14 +90,13 @@ void TestCommandLine::slotsFilled()
     QFETCH(QStringList, arguments);
     QFETCH(SlotTable, slots);
     QFETCH(bool, remember);
-    arguments.prepend(u"kestrova"_s);
 
+    Argv argv(arguments);
     CommandLine commandLine;
-    for (const Pass pass : {Pass::QtOptionsAmong, Pass::QtOptionsTaken}) {
-        QCOMPARE(commandLine.read(arguments, pass), Outcome::Run);
-        QVERIFY2(commandLine.slots() == slots, "the slots differ from those given");
-        QCOMPARE(commandLine.remember(), remember);
-    }
+    QCOMPARE(commandLine.read(argv.argc(), argv.argv()), Outcome::Run);
+    QVERIFY2(commandLine.slots() == slots, "the slots differ from those given");
+    QCOMPARE(commandLine.remember(), remember);
+    QCOMPARE(argv.of(commandLine.forQt()), QByteArrayList{"kestrova"});
 }
 
 void TestCommandLine::badInputRefused_data()
@@ -82,64 +117,76 @@ void TestCommandLine::badInputRefused_data()
     QTest::newRow("no value") << QStringList{u"--slot"_s} << u"Missing value"_s;
 }
 
-// Refused before a display is opened, and again after.
+// Refused before a display is opened, Qt's own options among them or not.
 void TestCommandLine::badInputRefused()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, why);
-    arguments.prepend(u"kestrova"_s);
 
-    CommandLine commandLine;
-    for (const Pass pass : {Pass::QtOptionsAmong, Pass::QtOptionsTaken}) {
-        QCOMPARE(commandLine.read(arguments, pass), Outcome::Refused);
+    for (const QStringList &qtOptions : {QStringList{}, QStringList{u"-platform"_s, u"xcb"_s}}) {
+        Argv argv(qtOptions + arguments);
+        CommandLine commandLine;
+        QCOMPARE(commandLine.read(argv.argc(), argv.argv()), Outcome::Refused);
         QVERIFY2(commandLine.error().contains(why), qPrintable(commandLine.error()));
     }
 }
 
-void TestCommandLine::passes_data()
+void TestCommandLine::qtGetsAllButKestrovasOwn_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<Outcome>("before");
-    QTest::addColumn<Outcome>("after");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QByteArrayList>("forQt");
 
-    QTest::newRow("Qt's own option among ours")
-        << QStringList{u"-platform"_s, u"xcb"_s, u"--slot"_s, u"1=/bin/true"_s} << Outcome::Run
-        << Outcome::Refused;
+    QTest::newRow("Qt's options around ours, one dash or two")
+        << QStringList{u"-platform"_s,   u"xcb"_s,          u"-slot"_s,
+                       u"1=/bin/true"_s, u"--name=1=vgs"_s, u"-reverse"_s,
+                       u"--remember"_s,  u"-name"_s,        u"2=pec"_s}
+        << Outcome::Run << QByteArrayList{"kestrova", "-platform", "xcb", "-reverse"};
     QTest::newRow("Qt's option that holds an h and a v is no -h or -v")
-        << QStringList{u"-stylesheet"_s, u"my.qss"_s, u"-reverse"_s} << Outcome::Run
-        << Outcome::Refused;
-    QTest::newRow("an option nobody knows")
-        << QStringList{u"--remembr"_s} << Outcome::Run << Outcome::Refused;
-    QTest::newRow("a program without --slot")
-        << QStringList{u"/usr/games/fceux"_s} << Outcome::Run << Outcome::Refused;
-    QTest::newRow("--help") << QStringList{u"--help"_s} << Outcome::Help << Outcome::Help;
-    QTest::newRow("-h among Qt's")
-        << QStringList{u"-platform"_s, u"xcb"_s, u"-h"_s} << Outcome::Help << Outcome::Help;
+        << QStringList{u"-stylesheet"_s, u"my.qss"_s} << Outcome::Run
+        << QByteArrayList{"kestrova", "-stylesheet", "my.qss"};
+    QTest::newRow("an option nobody knows, and a stray word, are Qt's to take or leave")
+        << QStringList{u"--remembr"_s, u"/usr/games/fceux"_s} << Outcome::Run
+        << QByteArrayList{"kestrova", "--remembr", "/usr/games/fceux"};
+    QTest::newRow("--help among Qt's options")
+        << QStringList{u"-display"_s, u":1"_s, u"--help"_s} << Outcome::Help
+        << QByteArrayList{"kestrova", "-display", ":1"};
+    QTest::newRow("-h") << QStringList{u"-h"_s} << Outcome::Help << QByteArrayList{"kestrova"};
     QTest::newRow("--version") << QStringList{u"--version"_s} << Outcome::Version
-                               << Outcome::Version;
+                               << QByteArrayList{"kestrova"};
 }
 
-// Before Qt takes its options they are unknown to Kestrova; after, whatever is unknown is wrong.
-void TestCommandLine::passes()
+// Qt reads "--name" as X11's "-name", the name of Kestrova's windows for the desktop: it must
+// never see Kestrova's own options.
+void TestCommandLine::qtGetsAllButKestrovasOwn()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(Outcome, before);
-    QFETCH(Outcome, after);
-    arguments.prepend(u"kestrova"_s);
+    QFETCH(Outcome, outcome);
+    QFETCH(QByteArrayList, forQt);
 
+    Argv argv(arguments);
     CommandLine commandLine;
-    QCOMPARE(commandLine.read(arguments, Pass::QtOptionsAmong), before);
-    QCOMPARE(commandLine.read(arguments, Pass::QtOptionsTaken), after);
+    QCOMPARE(commandLine.read(argv.argc(), argv.argv()), outcome);
+    QCOMPARE(argv.of(commandLine.forQt()), forQt);
+}
+
+void TestCommandLine::leftoversRefused()
+{
+    CommandLine commandLine;
+    QCOMPARE(commandLine.refuseLeftovers({u"kestrova"_s}), Outcome::Run);
+    QCOMPARE(commandLine.refuseLeftovers({u"kestrova"_s, u"--remembr"_s}), Outcome::Refused);
+    QVERIFY2(commandLine.error().contains(u"Unknown option \"--remembr\""_s),
+             qPrintable(commandLine.error()));
+    QCOMPARE(commandLine.refuseLeftovers({u"kestrova"_s, u"/usr/games/fceux"_s}), Outcome::Refused);
+    QVERIFY2(commandLine.error().contains(u"--slot K=PROGRAM"_s), qPrintable(commandLine.error()));
 }
 
 // Qt holds a path as text: a byte that is no UTF-8 would be changed, naming another file.
 void TestCommandLine::fileNameThatIsNoText()
 {
-    QByteArray program("kestrova"), slot("--slot"), path("1=/tmp/caf\xe9");
-    char *argv[] = {program.data(), slot.data(), path.data()};
+    Argv argv(QByteArrayList{"kestrova", "--slot", "1=/tmp/caf\xe9"});
     CommandLine commandLine;
-    QCOMPARE(commandLine.read(CommandLine::argumentsOf(3, argv), Pass::QtOptionsAmong),
-             Outcome::Refused);
+    QCOMPARE(commandLine.read(argv.argc(), argv.argv()), Outcome::Refused);
     QVERIFY2(commandLine.error().contains(u"not UTF-8"_s), qPrintable(commandLine.error()));
 }
 
@@ -156,6 +203,9 @@ void TestCommandLine::theProgramAnswers_data()
     QTest::newRow("version") << QStringList{u"--version"_s} << 0 << u"Kestrova 1.00"_s << QString();
     QTest::newRow("a bad slot") << QStringList{u"--slot"_s, u"9=/bin/true"_s} << 2 << QString()
                                 << u"kestrova: --slot \"9=/bin/true\": \"9\" is no slot"_s;
+    QTest::newRow("an unknown option, once Qt took its own")
+        << QStringList{u"-platform"_s, u"offscreen"_s, u"--remembr"_s} << 2 << QString()
+        << u"kestrova: Unknown option \"--remembr\""_s;
 }
 
 // The program itself, with no display at all: help and bad input need none, and a refused

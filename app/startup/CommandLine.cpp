@@ -8,7 +8,10 @@
 #include <cstdio>
 
 CommandLine::CommandLine()
-    : m_slotOption(QStringLiteral("slot"),
+    : m_helpOption({QStringLiteral("h"), QStringLiteral("help")}, tr("Shows this help.")),
+      m_versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                      tr("Shows Kestrova's version.")),
+      m_slotOption(QStringLiteral("slot"),
                    tr("Fills slot K (1 to 6, top to bottom) with the program PROGRAM, as its "
                       "settings window would; a click or Alt+K starts it."),
                    tr("K=PROGRAM")),
@@ -21,55 +24,84 @@ CommandLine::CommandLine()
                            .arg(SlotMemory::fileOfThisUser()))
 {
     m_parser.setApplicationDescription(
-        tr("Kestrova: six slots, each starting an emulator with a click.\n\n"
+        tr("Kestrova: six slots, each starting an emulator with a click.\n"
+           "\n"
            "Kestrova starts with its slots empty and writes nothing, unless asked to:\n"
            "  kestrova --slot 1=/usr/games/mgba-qt --name 1=vgs \\\n"
            "           --slot 2=\"/opt/my games/fceux\" --name 2=pec\n"
-           "To keep such a setup, put the command in the Exec line of a desktop entry of your "
-           "own, in ~/.local/share/applications/ (a menu entry) or ~/.config/autostart/ (started "
-           "at login); there a path with blanks goes in double quotes and a %% is written %%%%. "
-           "Or start Kestrova with --remember."));
+           "To keep such a setup, put that command in the Exec line of a desktop entry of\n"
+           "your own: in ~/.local/share/applications/ it is a menu entry, in\n"
+           "~/.config/autostart/ it starts at login. There a path with blanks goes in\n"
+           "double quotes, and a % is written %%. Or start Kestrova with --remember."));
     // "-stylesheet" is one of Qt's options, not -s -t -y -l -e -s -h ...
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.addHelpOption();
-    m_parser.addVersionOption();
-    m_parser.addOptions({m_slotOption, m_nameOption, m_rememberOption});
+    // Qt's own --help-all would list options that only X11 and Wayland sessions take.
+    m_parser.addOptions(
+        {m_helpOption, m_versionOption, m_slotOption, m_nameOption, m_rememberOption});
 }
 
-QStringList CommandLine::argumentsOf(int argc, char **argv)
+int CommandLine::ownOptionAt(int argc, char **argv, int i) const
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments += QFile::decodeName(argv[i]);
-    return arguments;
+    // "-slot" is "--slot", as for Qt's own options.
+    QString word = QFile::decodeName(argv[i]);
+    if (!word.startsWith(u'-') || word == QStringLiteral("-") || word == QStringLiteral("--"))
+        return 0;
+    word.remove(0, word.startsWith(QStringLiteral("--")) ? 2 : 1);
+    const qsizetype equals = word.indexOf(u'=');
+    const QString name = word.left(equals);
+    for (const QCommandLineOption *option :
+         {&m_helpOption, &m_versionOption, &m_slotOption, &m_nameOption, &m_rememberOption}) {
+        if (!option->names().contains(name))
+            continue;
+        const bool valueFollows = !option->valueName().isEmpty() && equals < 0 && i + 1 < argc;
+        return valueFollows ? 2 : 1;
+    }
+    return 0;
 }
 
-CommandLine::Outcome CommandLine::read(const QStringList &arguments, Pass pass)
+CommandLine::Outcome CommandLine::read(int argc, char **argv)
 {
     m_slots = {};
     m_error.clear();
-    const bool parsed = m_parser.parse(arguments);
-    if (m_parser.isSet(QStringLiteral("help")) || m_parser.isSet(QStringLiteral("help-all")))
-        return Outcome::Help;
-    if (m_parser.isSet(QStringLiteral("version")))
-        return Outcome::Version;
-    // Before Qt has taken its own options (-platform, -display, ...) they are unknown here.
-    const bool onlyUnknown =
-        pass == Pass::QtOptionsAmong && !m_parser.unknownOptionNames().isEmpty();
-    if (!parsed && !onlyUnknown) {
+    m_forQt.assign(argv, argv + std::min(argc, 1));
+    QStringList own = {QStringLiteral("kestrova")};
+    for (int i = 1; i < argc; ++i) {
+        const int taken = ownOptionAt(argc, argv, i);
+        if (taken == 0) {
+            m_forQt.push_back(argv[i]);
+            continue;
+        }
+        for (int j = i; j < i + taken; ++j)
+            own += QFile::decodeName(argv[j]);
+        i += taken - 1;
+    }
+
+    if (!m_parser.parse(own)) {
         m_error = m_parser.errorText();
         return Outcome::Refused;
     }
-    if (pass == Pass::QtOptionsTaken && !m_parser.positionalArguments().isEmpty()) {
-        m_error = tr("Unexpected argument \"%1\": a slot's program is given with --slot K=PROGRAM.")
-                      .arg(m_parser.positionalArguments().constFirst());
-        return Outcome::Refused;
-    }
+    if (m_parser.isSet(m_helpOption))
+        return Outcome::Help;
+    if (m_parser.isSet(m_versionOption))
+        return Outcome::Version;
     if (!readSlotValues(m_slotOption, &SlotTexts::program) ||
         !readSlotValues(m_nameOption, &SlotTexts::name))
         return Outcome::Refused;
     m_remember = m_parser.isSet(m_rememberOption);
     return Outcome::Run;
+}
+
+CommandLine::Outcome CommandLine::refuseLeftovers(const QStringList &leftByQt)
+{
+    if (leftByQt.size() <= 1)
+        return Outcome::Run;
+    const QString &first = leftByQt.at(1);
+    m_error = first.startsWith(u'-')
+                  ? tr("Unknown option \"%1\".").arg(first)
+                  : tr("Unexpected argument \"%1\": a slot's program is given with --slot "
+                       "K=PROGRAM.")
+                        .arg(first);
+    return Outcome::Refused;
 }
 
 bool CommandLine::readSlotValues(const QCommandLineOption &option,

@@ -16,19 +16,18 @@ int main(int argc, char *argv[])
 {
     // Help, the version and a bad slot are answered before a display is opened: they need none.
     CommandLine commandLine;
-    const auto early =
-        commandLine.read(CommandLine::argumentsOf(argc, argv), CommandLine::Pass::QtOptionsAmong);
-    if (early != CommandLine::Outcome::Run) {
+    if (const auto outcome = commandLine.read(argc, argv); outcome != CommandLine::Outcome::Run) {
         // The help names the program as it was called, which only an application knows.
         QCoreApplication core(argc, argv);
-        return commandLine.answer(early);
+        return commandLine.answer(outcome);
     }
 
-    PlatformChoice choice(argc, argv, PlatformChoice::Environment::ofThisProcess());
+    std::vector<char *> forQt = commandLine.forQt();
+    PlatformChoice choice(int(forQt.size()), forQt.data(),
+                          PlatformChoice::Environment::ofThisProcess());
     Application app(choice.argc(), choice.argv());
-    const auto outcome =
-        commandLine.read(QCoreApplication::arguments(), CommandLine::Pass::QtOptionsTaken);
-    if (outcome != CommandLine::Outcome::Run)
+    if (const auto outcome = commandLine.refuseLeftovers(QCoreApplication::arguments());
+        outcome != CommandLine::Outcome::Run)
         return commandLine.answer(outcome);
 
     DesktopProgramStarter starter;
