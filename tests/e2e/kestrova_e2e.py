@@ -684,8 +684,8 @@ def files_below(folder):
 
 
 def check_desktop_entry(test, prefix):
-    """The desktop entry passes desktop-file-validate, starts kestrova and names an icon of the
-    hicolor theme that is a 32x32 PNG."""
+    """The desktop entry passes desktop-file-validate, starts kestrova, plainly or remembering its
+    slots, and names an icon of the hicolor theme that is a 32x32 PNG."""
     entry = os.path.join(prefix, f"share/applications/{APP_ID}.desktop")
     checked = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
     test.assertEqual((checked.returncode, checked.stdout + checked.stderr), (0, ""))
@@ -696,8 +696,12 @@ def check_desktop_entry(test, prefix):
     test.assertTrue(fields.pop("Comment"))
     for key, value in {"Type": "Application", "Name": "Kestrova", "Exec": "kestrova",
                        "Icon": "kestrova", "Terminal": "false",
-                       "Categories": "Game;Emulator;", "StartupWMClass": "Kestrova"}.items():
+                       "Categories": "Game;Emulator;", "StartupWMClass": "Kestrova",
+                       "Actions": "remember;"}.items():
         test.assertEqual(fields.get(key), value, key)
+    # The menu's second way in: the same program, keeping its slots.
+    test.assertEqual(dict(parser["Desktop Action remember"]),
+                     {"Name": "Kestrova, remembering its slots", "Exec": "kestrova --remember"})
     icon = os.path.join(prefix, "share/icons/hicolor/32x32/apps/kestrova.png")
     with open(icon, "rb") as f:
         header = f.read(24)
