@@ -36,9 +36,9 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // only the toolbar window's close ends Kestrova (see main).
     setQuitOnLastWindowClosed(false);
 
-    // Kestrova writes nothing. Qt's file dialog keeps its history and last folder in the
-    // user's QtProject settings; a user scope under a path that cannot hold files makes
-    // those writes, and the reads of earlier runs, come to nothing.
+    // Kestrova writes nothing but the slots it is asked to remember. Qt's file dialog keeps its
+    // history and last folder in the user's QtProject settings; a user scope under a path that
+    // cannot hold files makes those writes, and the reads of earlier runs, come to nothing.
     const QString nowhere = QStringLiteral("/dev/null/kestrova-writes-no-settings");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
