@@ -663,7 +663,10 @@ def processes(*files):
 
 
 def live_processes(path):
-    """Processes whose command line names path."""
+    """Processes whose command line names path; none for an empty path, which every command
+    line holds (a test run by hand without its environment would otherwise end them all)."""
+    if not path:
+        return []
     return [pid for pid, command in processes("cmdline") if path.encode() in command]
 
 
