@@ -137,7 +137,8 @@ class Memory(unittest.TestCase):
                     expected.add(os.path.basename(source))
                     with open(source, "rb") as f:
                         new = f.read()
-                    self.assertIn(old[old.index(b"[Slot 3]"):], new)
+                    if has_old_file:
+                        self.assertIn(old[old.index(b"[Slot 3]"):], new)
                     self.assertTrue(new.endswith(f"[Slot 4]\nprogram={program}\nname=vgs\n"
                                                  .encode()), new)
                 self.assertEqual(set(os.listdir(folder)), expected, f"{call} {source}")
