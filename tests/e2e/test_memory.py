@@ -14,7 +14,7 @@ from kestrova_e2e import OK_BUTTON_AT, Display, Kestrova, recorder, slot_picture
 
 # Preloaded into Kestrova: it stops Kestrova just before a file takes the memory's file's name.
 STOP_BEFORE_NAMING = os.environ.get("KESTROVA_STOP_BEFORE_NAMING", "")
-# Kept by hand before the run that is killed: one slot, as Kestrova writes it.
+# Kept by hand before the run that is killed: one slot, in the form Kestrova writes.
 OLD_FILE = "# kept by hand\n\n[Slot 3]\nprogram={program}\nname=pec\n"
 # A property of the root window that the test sets: xev tells of it in turn with the windows.
 MARK = "KESTROVA_E2E_MARK"
