@@ -4,6 +4,7 @@ properties through xwininfo and xprop, screenshots through ImageMagick's import,
 and frames through e2e_tool."""
 
 import configparser
+import glob
 import os
 import re
 import signal
@@ -24,6 +25,7 @@ TIMEOUT = 15.0
 INITIAL_PATH = "Find Emu Using Arrows!!"
 
 PICTURE_FILES = picture_table.picture_files()
+ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
 # The AppStream component id, which also names the desktop entry.
 APP_ID = "org.kestrova.Kestrova"
 
@@ -495,7 +497,7 @@ def scaled_picture(path, width, height):
 class Kestrova:
     """One run of the program under test, its standard error kept in a file."""
 
-    def __init__(self, display, program=None, scale=1, on_x11=True, **env):
+    def __init__(self, display, program=None, scale=1, on_x11=True, arguments=(), **env):
         self.display = display
         self.scale = scale  # device pixels per pixel of the layout
         self.folder = tempfile.mkdtemp(prefix="run-", dir=display.root)
@@ -507,7 +509,7 @@ class Kestrova:
                                        QT_SCALE_FACTOR=str(scale), **env)
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
-                [program or PROGRAM], cwd=self.folder, stdin=subprocess.DEVNULL,
+                [program or PROGRAM, *arguments], cwd=self.folder, stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True,
                 env=self.environment)
         # A native Wayland window is no X window: the caller looks for it in its own way.
@@ -610,6 +612,17 @@ class Kestrova:
                 shown.distance(scaled_picture(p, frame_width, frame_height)
                                .crop(0, 0, width, height))
                 for p in pictures}
+
+    def check_shows(self, test, slot, picture):
+        """Slot k shows the picture file named picture, and no other shipped picture comes close."""
+        def closest():
+            distances = self.picture_distances(slot, ALL_PICTURES)
+            best = min(distances, key=distances.get)
+            return best == picture and distances[best] < 4 and distances
+        distances = wait_for(closest, f"slot {slot} to show {picture}")
+        others = [d for name, d in distances.items() if name != picture]
+        test.assertGreater(min(others), 15,
+                           f"the pictures are too alike to tell apart: {distances}")
 
     # Settings window
 

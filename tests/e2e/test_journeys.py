@@ -1,18 +1,15 @@
 # SPDX-License-Identifier: MIT
 """A new user's journeys through Kestrova on a real X server, without a window manager."""
 
-import glob
 import os
 import re
 import signal
 import unittest
 
-from kestrova_e2e import (PICTURES, SETTINGS_AREAS, SLOTS, TOOLBAR_AREA, Display,
+from kestrova_e2e import (SETTINGS_AREAS, SLOTS, TOOLBAR_AREA, Display,
                           empty_slot_message, files_below, Kestrova, live_processes, processes,
                           recorder, slot_picture_area, slot_settings_button_at, wait_for,
                           write_program)
-
-ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
 
 
 def setUpModule():
@@ -37,16 +34,6 @@ class Journeys(unittest.TestCase):
         self.assertEqual(self.kestrova.stderr(), self.expected_stderr,
                          "Kestrova wrote to standard error what no test step provoked")
         self.assertEqual(os.listdir(display.home), [], "Kestrova wrote into the home folder")
-
-    def assertShows(self, slot, picture):
-        def closest():
-            distances = self.kestrova.picture_distances(slot, ALL_PICTURES)
-            best = min(distances, key=distances.get)
-            return best == picture and distances[best] < 4 and distances
-        distances = wait_for(closest, f"slot {slot} to show {picture}")
-        others = [d for name, d in distances.items() if name != picture]
-        self.assertGreater(min(others), 15,
-                           f"the pictures are too alike to tell apart: {distances}")
 
     def test_toolbar_appears_with_six_empty_framed_slots(self):
         area, state = display.geometry(self.kestrova.toolbar)
@@ -100,7 +87,7 @@ class Journeys(unittest.TestCase):
                                  "a locked \">>\" button opened a settings window")
 
                 k.confirm(slot)
-                self.assertShows(slot, picture)
+                k.check_shows(self, slot, picture)
 
                 k.click_picture(slot)
                 wait_for(lambda: (program, k.folder, "") in k.started(), f"{program} to start")
