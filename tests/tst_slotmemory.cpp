@@ -50,6 +50,7 @@ private Q_SLOTS:
 
     void missingOrEmptyFileHoldsNoSlots();
     void writesOnlyItsOwnSlot();
+    void killedWritesLeaveNothingForLong();
     void fileWithBadLinesKeptBeforeItIsWritten();
     void fileThatCannotBeReadIsNeverWritten();
     void folderThatCannotBeWritten();
@@ -160,6 +161,25 @@ void TestSlotMemory::writesOnlyItsOwnSlot()
     QVERIFY2(!QFileInfo::exists(fileName + u".lock"_s), "the lock was left behind");
 }
 
+// What a write killed before its rename left goes at the next write, and nothing else does.
+void TestSlotMemory::killedWritesLeaveNothingForLong()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(u"slots.conf"_s);
+    const QStringList leftovers{u"slots.conf.Ab12Cd"_s, u"slots.conf.zzzzzz"_s};
+    const QStringList others{u"slots.conf.bad"_s,     u"slots.conf.bad-100"_s,
+                             u"slots.conf.Ab12Cd7"_s, u"slots.conf.Ab-2Cd"_s,
+                             u"other.conf.Ab12Cd"_s,  u"slots.confAb12Cd"_s};
+    for (const QString &name : leftovers + others)
+        writeFile(folder.filePath(name), "[Slot 6]\nname=pec\n");
+
+    QVERIFY(!SlotMemory(fileName).remember(1, texts(u"/a"_s, u"vgs"_s)).failure);
+    QStringList expected = others;
+    expected << u"slots.conf"_s;
+    expected.sort();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
 void TestSlotMemory::fileWithBadLinesKeptBeforeItIsWritten()
 {
     const QString fileName = m_folder.filePath(u"bad.conf"_s);
@@ -178,7 +198,7 @@ void TestSlotMemory::fileWithBadLinesKeptBeforeItIsWritten()
 
     const SlotMemory::Written written = memory.remember(2, texts(u"/b"_s, u"pec"_s));
     QVERIFY2(!written.failure, qPrintable(written.failure.value_or(QString())));
-    QCOMPARE(written.keptAs, fileName + u".bad2"_s);
+    QCOMPARE(written.keptAs, fileName + u".bad-2"_s);
     QCOMPARE(contentsOf(written.keptAs), old);
     QCOMPARE(contentsOf(fileName + u".bad"_s), QByteArray("an earlier copy"));
     const SlotMemory::Recall after = memory.recall();

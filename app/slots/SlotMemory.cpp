@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -78,9 +79,11 @@ SlotMemory::Recall SlotMemory::recall() const
 
 std::optional<QString> SlotMemory::keepCopy(QString &copyName) const
 {
-    // QFile::copy never overwrites: an earlier copy is kept too.
+    // QFile::copy never overwrites: an earlier copy is kept too. The dash keeps a copy's name
+    // from ever looking like a temporary file's (removeLeftovers).
     for (int n = 1;; ++n) {
-        copyName = m_fileName + (n == 1 ? QStringLiteral(".bad") : QStringLiteral(".bad%1").arg(n));
+        copyName =
+            m_fileName + (n == 1 ? QStringLiteral(".bad") : QStringLiteral(".bad-%1").arg(n));
         if (QFileInfo::exists(copyName))
             continue;
         QFile file(m_fileName);
@@ -89,6 +92,19 @@ std::optional<QString> SlotMemory::keepCopy(QString &copyName) const
         if (!QFileInfo::exists(copyName) || n > 1000)
             return file.errorString();
     }
+}
+
+// A write killed before its file took the name leaves it under QSaveFile's temporary name, the
+// file's own and six letters or digits. Under the lock no other write is under way.
+void SlotMemory::removeLeftovers() const
+{
+    const QFileInfo file(m_fileName);
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(file.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDir folder = file.absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (temporary.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
 }
 
 SlotMemory::Written SlotMemory::remember(int slot, const SlotTexts &texts) const
@@ -116,6 +132,7 @@ SlotMemory::Written SlotMemory::remember(int slot, const SlotTexts &texts) const
                 : tr("its lock file cannot be made"));
     }
 
+    removeLeftovers();
     // What another Kestrova wrote since this one started is kept: only this slot changes.
     OnDisk disk = readFile();
     Written written;

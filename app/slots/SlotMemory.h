@@ -47,6 +47,7 @@ private:
         std::optional<QString> unread; // the system's reason the file could not be read
     };
     OnDisk readFile() const;
+    void removeLeftovers() const;
     // Copies the file beside itself under a name no file has; the copy's name, or the failure.
     std::optional<QString> keepCopy(QString &copyName) const;
 
