@@ -144,7 +144,7 @@ class Memory(unittest.TestCase):
                 self.assertEqual(set(os.listdir(folder)), expected, f"{call} {source}")
 
                 # The next run reads the old slots without a message, and writes over the lock
-                # the killed one left.
+                # and the temporary file the killed one left.
                 again = self.start("--remember")
                 if has_old_file:
                     again.check_shows(self, 3, "pecbut.ico")
@@ -163,6 +163,8 @@ class Memory(unittest.TestCase):
                 self.assertIn(f"[Slot 1]\nprogram={kept}\nname=bleem!\n".encode(), written)
                 self.assertEqual(b"[Slot 3]" in written, has_old_file)
                 self.assertNotIn(b"[Slot 4]", written)
+                # The killed run's temporary file went with that write, under its lock.
+                self.assertEqual(os.listdir(folder), ["slots.conf"])
 
     def test_plain_kestrova_writes_nothing(self):
         # A fresh home, and a configuration folder apart from it, as some users set one.
