@@ -67,7 +67,11 @@ class Accessibility(unittest.TestCase):
     expected_stderr = ""
 
     def setUp(self):
-        self.kestrova = Kestrova(session)
+        self.start()
+
+    def start(self, *arguments):
+        """Kestrova with these arguments, the toolbar as AT-SPI gives it."""
+        self.kestrova = Kestrova(session, arguments=arguments)
         self.addCleanup(self.kestrova.stop)
         pid = self.kestrova.process.pid
         desktop = pyatspi.Registry.getDesktop(0)
@@ -126,6 +130,20 @@ class Accessibility(unittest.TestCase):
         self.window(FRAME, "Settings (No. 5)")
         wait_for(lambda: not live_processes(program), "the started program to end")
         self.assertEqual(k.started(), [(program, k.folder, "")], "one press, one start")
+
+    def test_a_slot_filled_at_start_says_what_it_holds_and_starts(self):
+        self.kestrova.stop()
+        program = recorder(os.path.join(session.root, "emulator"))
+        self.start("--slot", f"2={program}", "--name", "2=vgs")
+        slot = self.slot(2)
+        self.assertEqual(slot.description, "vgs")
+        self.assertEqual(named(self.toolbar, "Slot 2 settings").description,
+                         "Slot 2: vgs. Alt+2 starts it.")
+        self.assertEqual(self.slot(3).description, "empty")
+
+        self.assertTrue(press(slot))
+        wait_for(lambda: (program, self.kestrova.folder, "") in self.kestrova.started(),
+                 "slot 2's program to start")
 
     def test_press_on_an_empty_slot_shows_a_readable_alert(self):
         message = empty_slot_message(4)
