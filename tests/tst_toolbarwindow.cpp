@@ -79,8 +79,8 @@ private Q_SLOTS:
     void pressOrKeyDoesWhatAClickDoes();
     void keys_data();
     void keys();
-    void focusReturnsToTheButtonThatOpenedSettings_data();
-    void focusReturnsToTheButtonThatOpenedSettings();
+    void focusGoesStraightToSettingsAndBackToItsButton_data();
+    void focusGoesStraightToSettingsAndBackToItsButton();
     void slotsSayWhatTheyHold_data();
     void slotsSayWhatTheyHold();
     void windowsAreWindowsNamedByTheirCaptions_data();
@@ -417,7 +417,7 @@ void TestToolbarWindow::keys()
              started ? QStringList{QStringLiteral("/opt/emus/%1").arg(started)} : QStringList());
 }
 
-void TestToolbarWindow::focusReturnsToTheButtonThatOpenedSettings_data()
+void TestToolbarWindow::focusGoesStraightToSettingsAndBackToItsButton_data()
 {
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("way");
@@ -428,7 +428,7 @@ void TestToolbarWindow::focusReturnsToTheButtonThatOpenedSettings_data()
     }
 }
 
-void TestToolbarWindow::focusReturnsToTheButtonThatOpenedSettings()
+void TestToolbarWindow::focusGoesStraightToSettingsAndBackToItsButton()
 {
     QFETCH(int, slot);
     QFETCH(QString, way);
@@ -438,9 +438,20 @@ void TestToolbarWindow::focusReturnsToTheButtonThatOpenedSettings()
     QVERIFY(QTest::qWaitForWindowActive(&toolbar));
     QPushButton *button = Parts::settingsButton(&toolbar, slot);
     button->setFocus();
+    // Every control the focus lands on until the settings window has it: a screen reader reads
+    // each one.
+    QStringList walked;
+    const QMetaObject::Connection walk =
+        connect(qApp, &QApplication::focusChanged, this, [&](QWidget *, QWidget *now) {
+            if (now && now->window() == &toolbar)
+                walked << now->objectName();
+        });
     QTest::keyClick(toolbar.windowHandle(), Qt::Key_Space);
     SettingsWindow *settings = Parts::settingsWindow(slot);
     QVERIFY(QTest::qWaitForWindowActive(settings));
+    disconnect(walk);
+    QVERIFY2(walked.isEmpty(),
+             qPrintable(QStringLiteral("the focus walked the toolbar: ") + walked.join(u", ")));
 
     if (way == u"OK") {
         clickOn(Parts::okButton(settings));

@@ -160,6 +160,10 @@ void ToolbarWindow::describeSlot(int slot)
 
 void ToolbarWindow::setButtonLock(bool locked)
 {
+    // Qt hands the focus of a button it disables on to the next one, and a screen reader reads
+    // each, "grayed", before the settings window takes the focus: the toolbar holds none.
+    if (QWidget *focused = focusWidget(); locked && focused)
+        focused->clearFocus();
     for (QPushButton *button : m_buttons)
         button->setEnabled(!locked);
 }
