@@ -438,20 +438,23 @@ void TestToolbarWindow::focusGoesStraightToSettingsAndBackToItsButton()
     QVERIFY(QTest::qWaitForWindowActive(&toolbar));
     QPushButton *button = Parts::settingsButton(&toolbar, slot);
     button->setFocus();
-    // Every control the focus lands on until the settings window has it: a screen reader reads
-    // each one.
-    QStringList walked;
-    const QMetaObject::Connection walk =
-        connect(qApp, &QApplication::focusChanged, this, [&](QWidget *, QWidget *now) {
-            if (now && now->window() == &toolbar)
-                walked << now->objectName();
+    // Each hand-over of the focus until the settings window has it, as a screen reader hears of
+    // it: the focus goes from the ">>" straight into the settings window.
+    const auto named = [](const QWidget *widget) {
+        return widget ? widget->objectName() : QStringLiteral("none");
+    };
+    QStringList handovers;
+    const QMetaObject::Connection watch =
+        connect(qApp, &QApplication::focusChanged, this, [&](QWidget *old, QWidget *now) {
+            handovers << named(old) + QStringLiteral(" -> ") + named(now);
         });
     QTest::keyClick(toolbar.windowHandle(), Qt::Key_Space);
     SettingsWindow *settings = Parts::settingsWindow(slot);
     QVERIFY(QTest::qWaitForWindowActive(settings));
-    disconnect(walk);
-    QVERIFY2(walked.isEmpty(),
-             qPrintable(QStringLiteral("the focus walked the toolbar: ") + walked.join(u", ")));
+    disconnect(watch);
+    QCOMPARE(handovers, QStringList{named(button) + QStringLiteral(" -> ") +
+                                    named(QApplication::focusWidget())});
+    QCOMPARE(buttonStates(&toolbar), allDisabled);
 
     if (way == u"OK") {
         clickOn(Parts::okButton(settings));
