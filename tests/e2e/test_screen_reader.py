@@ -80,9 +80,9 @@ def settings_button(slot, name="empty"):
 
 
 def atspi_version():
-    # libatspi says its version from 2.50 on; Debian 12's is older.
+    """libatspi's version; none for one too old to say it (Debian 12's 2.46)."""
     get_version = getattr(Atspi, "get_version", None)
-    return tuple(get_version()) if get_version else (2, 46)
+    return tuple(get_version()) if get_version else ()
 
 
 # From at-spi2-core 2.60 on, Orca 51 takes the pointer for mouse review from libatspi's pointer
