@@ -71,13 +71,18 @@ ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(servic
         setTabOrder(m_buttons[i - 1], m_buttons[i]);
     // The ">>" that had the focus when the lock came is locked once the focus has left the
     // toolbar.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (m_locked && (!now || now->window() != this))
-            setButtonLock(true);
-    });
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (m_locked && (!now || now->window() != this))
+                setButtonLock(true);
+        });
 }
 
-ToolbarWindow::~ToolbarWindow() = default;
+ToolbarWindow::~ToolbarWindow()
+{
+    // QWidget's destructor closes the window, which moves the focus: this part is gone by then.
+    disconnect(m_focusWatch);
+}
 
 void ToolbarWindow::openSettings(int slot)
 {

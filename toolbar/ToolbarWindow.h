@@ -52,6 +52,7 @@ private:
     std::array<QPushButton *, slotCount> m_buttons{};
     std::array<int, slotCount> m_starts{};
     bool m_locked = false;
+    QMetaObject::Connection m_focusWatch;
     // A slot's program and emulator name live in its settings window's fields, nowhere else.
     std::array<std::unique_ptr<SettingsWindow>, slotCount> m_settings;
 };
