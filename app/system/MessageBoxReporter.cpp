@@ -29,7 +29,8 @@ void MessageBoxReporter::report(QWidget *window, const QString &message)
                     QMessageBox::Ok, window);
     box.setObjectName(QStringLiteral("FailureMessage"));
     // A focusable label is left out when a screen reader reads the alert (Orca 51 does), and
-    // the style makes it focusable by making it selectable. Ctrl+C still copies the whole box.
+    // the style makes it focusable by making it selectable with the mouse. The text to copy is
+    // on standard error.
     box.setTextInteractionFlags(Qt::NoTextInteraction);
     const QPointer<QWidget> before = QApplication::activeWindow();
     box.exec();
