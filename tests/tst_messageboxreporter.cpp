@@ -3,6 +3,8 @@
 
 #include "app/system/MessageBoxReporter.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -15,6 +17,7 @@ private Q_SLOTS:
     void reportsOverTheFailingWindow_data();
     void reportsOverTheFailingWindow();
     void focusGoesBackWhereItWas();
+    void messageIsReadWithTheAlert();
 };
 
 void TestMessageBoxReporter::reportsOverTheFailingWindow_data()
@@ -80,6 +83,31 @@ void TestMessageBoxReporter::focusGoesBackWhereItWas()
     QVERIFY(boxUp);
     QTRY_COMPARE(QApplication::activeWindow(), &window);
     QCOMPARE(QApplication::focusWidget(), field);
+}
+
+// A screen reader reads an alert's text from the controls that cannot take the focus: Orca 51
+// leaves focusable labels out.
+void TestMessageBoxReporter::messageIsReadWithTheAlert()
+{
+    QWidget window;
+    window.show();
+    const QString message =
+        QStringLiteral("Cannot start the program \"/opt/x\" of slot 2:\nNo such file.");
+
+    // Whether each label that shows the message takes the focus.
+    QList<bool> focusable;
+    QTimer::singleShot(0, &window, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY2(box, "no message box came up");
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text() == message)
+                focusable << QAccessible::queryAccessibleInterface(label)->state().focusable;
+        }
+        box->accept();
+    });
+    MessageBoxReporter().report(&window, message);
+
+    QCOMPARE(focusable, QList<bool>{false});
 }
 
 KESTROVA_TEST_MAIN(TestMessageBoxReporter)

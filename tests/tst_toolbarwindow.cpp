@@ -79,8 +79,8 @@ private Q_SLOTS:
     void pressOrKeyDoesWhatAClickDoes();
     void keys_data();
     void keys();
-    void focusReturnsToTheButtonThatOpenedSettings_data();
-    void focusReturnsToTheButtonThatOpenedSettings();
+    void focusGoesStraightToSettingsAndBackToItsButton_data();
+    void focusGoesStraightToSettingsAndBackToItsButton();
     void slotsSayWhatTheyHold_data();
     void slotsSayWhatTheyHold();
     void windowsAreWindowsNamedByTheirCaptions_data();
@@ -417,7 +417,7 @@ void TestToolbarWindow::keys()
              started ? QStringList{QStringLiteral("/opt/emus/%1").arg(started)} : QStringList());
 }
 
-void TestToolbarWindow::focusReturnsToTheButtonThatOpenedSettings_data()
+void TestToolbarWindow::focusGoesStraightToSettingsAndBackToItsButton_data()
 {
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("way");
@@ -428,7 +428,7 @@ void TestToolbarWindow::focusReturnsToTheButtonThatOpenedSettings_data()
     }
 }
 
-void TestToolbarWindow::focusReturnsToTheButtonThatOpenedSettings()
+void TestToolbarWindow::focusGoesStraightToSettingsAndBackToItsButton()
 {
     QFETCH(int, slot);
     QFETCH(QString, way);
@@ -438,9 +438,23 @@ void TestToolbarWindow::focusReturnsToTheButtonThatOpenedSettings()
     QVERIFY(QTest::qWaitForWindowActive(&toolbar));
     QPushButton *button = Parts::settingsButton(&toolbar, slot);
     button->setFocus();
+    // Each hand-over of the focus until the settings window has it, as a screen reader hears of
+    // it: the focus goes from the ">>" straight into the settings window.
+    const auto named = [](const QWidget *widget) {
+        return widget ? widget->objectName() : QStringLiteral("none");
+    };
+    QStringList handovers;
+    const QMetaObject::Connection watch =
+        connect(qApp, &QApplication::focusChanged, this, [&](QWidget *old, QWidget *now) {
+            handovers << named(old) + QStringLiteral(" -> ") + named(now);
+        });
     QTest::keyClick(toolbar.windowHandle(), Qt::Key_Space);
     SettingsWindow *settings = Parts::settingsWindow(slot);
     QVERIFY(QTest::qWaitForWindowActive(settings));
+    disconnect(watch);
+    QCOMPARE(handovers, QStringList{named(button) + QStringLiteral(" -> ") +
+                                    named(QApplication::focusWidget())});
+    QCOMPARE(buttonStates(&toolbar), allDisabled);
 
     if (way == u"OK") {
         clickOn(Parts::okButton(settings));

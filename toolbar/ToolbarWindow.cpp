@@ -10,6 +10,7 @@
 #include "settings/SettingsWindow.h"
 #include "toolbar/ProgramLaunch.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QIcon>
@@ -68,9 +69,20 @@ ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(servic
     }
     for (std::size_t i = 1; i < m_buttons.size(); ++i)
         setTabOrder(m_buttons[i - 1], m_buttons[i]);
+    // The ">>" that had the focus when the lock came is locked once the focus has left the
+    // toolbar.
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (m_locked && (!now || now->window() != this))
+                setButtonLock(true);
+        });
 }
 
-ToolbarWindow::~ToolbarWindow() = default;
+ToolbarWindow::~ToolbarWindow()
+{
+    // QWidget's destructor closes the window, which moves the focus: this part is gone by then.
+    disconnect(m_focusWatch);
+}
 
 void ToolbarWindow::openSettings(int slot)
 {
@@ -172,8 +184,14 @@ void ToolbarWindow::describeSlot(int slot)
 
 void ToolbarWindow::setButtonLock(bool locked)
 {
-    for (QPushButton *button : m_buttons)
-        button->setEnabled(!locked);
+    m_locked = locked;
+    for (QPushButton *button : m_buttons) {
+        // Qt hands the focus of a button it disables on, along the others or to none, and a
+        // screen reader reads each, "grayed", before the settings window takes the focus. The
+        // button with the focus waits for the focus to leave the toolbar.
+        if (!locked || !button->hasFocus())
+            button->setEnabled(!locked);
+    }
 }
 
 SettingsWindow &ToolbarWindow::settingsWindowMadeOnFirstUse(int slot)

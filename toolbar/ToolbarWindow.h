@@ -41,6 +41,7 @@ protected:
 private:
     void openSettings(int slot);
     void startProgram(int slot);
+    // Every ">>" disabled while a settings window is open.
     void setButtonLock(bool locked);
     // Back from slot k's settings window: the toolbar active, the focus on the ">>" it came from.
     void returnFromSettings(int slot);
@@ -58,6 +59,8 @@ private:
     std::array<PictureBox *, slotCount> m_pictures{};
     std::array<QPushButton *, slotCount> m_buttons{};
     std::array<int, slotCount> m_starts{};
+    bool m_locked = false;
+    QMetaObject::Connection m_focusWatch;
     // A slot's program and emulator name live in its settings window's fields, nowhere else.
     std::array<std::unique_ptr<SettingsWindow>, slotCount> m_settings;
 };

@@ -28,6 +28,10 @@ void MessageBoxReporter::report(QWidget *window, const QString &message)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrova"), shortened(message),
                     QMessageBox::Ok, window);
     box.setObjectName(QStringLiteral("FailureMessage"));
+    // A focusable label is left out when a screen reader reads the alert (Orca 51 does), and
+    // the style makes it focusable by making it selectable with the mouse. The text to copy is
+    // on standard error.
+    box.setTextInteractionFlags(Qt::NoTextInteraction);
     const QPointer<QWidget> before = QApplication::activeWindow();
     box.exec();
     // The focus goes back where it was: window managers do not all return it to a tool window

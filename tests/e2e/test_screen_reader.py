@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
-"""Kestrova as a blind user hears it: Orca, the desktop's screen reader, runs in the session,
-and the test types real keys and moves the real pointer, and checks what Orca says. One test
-class per window manager: Orca's mouse review asks the window manager which window lies under
-the pointer. Orca keeps fresh preferences of its own and speaks to no speech server; the test
-reads each utterance as Orca's log of its speech output receives it."""
+"""Kestrova as a blind user hears it: Orca, the desktop's screen reader (43, 48 or 51), runs in
+the session, and the test types real keys and moves the real pointer, and checks what Orca says.
+One test class per window manager: Orca's mouse review asks the window manager which window lies
+under the pointer. Each test has an Orca of its own, with fresh preferences; the test reads each
+utterance as Orca hands it to its speech server."""
 
 import json
 import os
@@ -11,17 +11,21 @@ import re
 import subprocess
 import sys
 import threading
+import time
 import unittest
 
+import gi
 from orca import orca_platform
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
 
 from accessible_session import AccessibleSession, kestrova_stderr
 from kestrova_e2e import (Kestrova, empty_slot_message, recorder, slot_picture_at,
                           slot_settings_button_at, wait_for)
 
 ORCA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_speaking.py")
-# How Orca's speech log gives an utterance (with the voice, where not the default one).
-UTTERANCE = re.compile(r"^SPEECH OUTPUT: '(.*)'(?: voice=\w+)?$", re.DOTALL)
+RELEASE = int(orca_platform.version.split(".")[0])
 
 # Qt's own, while a screen reader listens to the keys: Qt hands each key to the accessibility
 # registry, which asks the screen reader whether to keep it, and gives it to Kestrova anyway when
@@ -34,22 +38,65 @@ QT_KEY_TIMEOUTS = [
                r'timeout expired, or the network connection was broken\."$'),
     re.compile(r"^QSpiApplication::notifyKeyboardListenerCallback with no queued key called$"),
 ]
+# Qt's own, from Qt 6.8 on, as Orca 48 and later listen; none says anything about Kestrova.
+QT_SPI_NOISE = [
+    # Orca asks for the windows' "destroy" events, which Qt's AT-SPI bridge does not send.
+    re.compile(r'^qt\.accessibility\.atspi: Subscription string not handled: "Window:Destroy:"$'),
+    # Orca still asks about the controls of a window that has closed (the message box, the file
+    # dialog), which Qt has deleted with it.
+    re.compile(r'^qt\.accessibility\.atspi: Could not find accessible on path: '
+               r'"/org/a11y/atspi/accessible/[0-9]+"$'),
+    # Qt's bridge drops a text change of a control that offers it no text interface (a label
+    # given its text), and says so.
+    re.compile(r"^qt\.accessibility\.atspi: Received text event for invalid interface\.$"),
+]
 
-OK_BUTTON = "OK push button."
-PROGRAM_FIELD = "Program read only text."
+# Orca's words, by release: from 48 on a push button is a "button" and a window's name ends
+# without a full stop, and from 51 on no control's or alert's name does.
+WORDS = {
+    43: {"on": "Screen reader on.", "settings button": "Slot {slot} settings push button.",
+         "picture": "Slot {slot} push button.", "window": "Settings (No. {slot}) frame.",
+         "alert": "alert Kestrova.", "OK": "OK push button.",
+         "program field": "Program read only text."},
+    48: {"on": "Screen reader on.", "settings button": "Slot {slot} settings button.",
+         "picture": "Slot {slot} button.", "window": "Settings (No. {slot}) frame",
+         "alert": "alert Kestrova.", "OK": "OK button.",
+         "program field": "Program read only text."},
+}
+WORDS[51] = {**WORDS[48], "settings button": "Slot {slot} settings button",
+             "picture": "Slot {slot} button", "alert": "alert Kestrova", "OK": "OK button",
+             "program field": "Program read only text"}
+
+
+def said(what, **fields):
+    """What the installed Orca says for this kind of thing."""
+    return WORDS[RELEASE][what].format(**fields)
 
 
 def settings_button(slot, name="empty"):
     """What Orca says when slot k's ">>" takes the focus: its name and role, then its
     description, which names the slot's emulator."""
-    return (f"Slot {slot} settings push button.", f"Slot {slot}: {name}. Alt+{slot} starts it.")
+    return (said("settings button", slot=slot), f"Slot {slot}: {name}. Alt+{slot} starts it.")
+
+
+def atspi_version():
+    """libatspi's version; none for one too old to say it (Debian 12's 2.46)."""
+    get_version = getattr(Atspi, "get_version", None)
+    return tuple(get_version()) if get_version else ()
+
+
+# From at-spi2-core 2.60 on, Orca 51 takes the pointer for mouse review from libatspi's pointer
+# monitor, which dies on X11 (BadWindow in X_QueryPointer on window 0): Orca hears no pointer move
+# and says nothing. The fault is at-spi2-core's; the day it is mended, mouse review passes here
+# and the expected failure fails the test, so that the check is restored. (These sessions are X11.)
+MOUSE_REVIEW_SILENT = atspi_version() >= (2, 60)
 
 
 class Orca:
     """Orca in the session, with preferences of its own: what it has said, in order."""
 
     def __init__(self, session):
-        folder = os.path.join(session.root, "orca")
+        folder = os.path.join(session.root, f"orca-{len(session.processes)}")
         os.mkdir(folder)
         self.log = os.path.join(folder, "log")
         self.utterances = []
@@ -63,17 +110,23 @@ class Orca:
                 [sys.executable, "-B", ORCA, str(write_end), os.path.join(folder, "preferences")],
                 pass_fds=[write_end], env=env, stdin=subprocess.DEVNULL, stdout=log,
                 stderr=subprocess.STDOUT, start_new_session=True)
-        session.processes.append(self.process)  # the session stops it
+        session.processes.append(self.process)  # the session stops it, if the test does not
         os.close(write_end)
         threading.Thread(target=self._listen, args=(read_end,), daemon=True).start()
-        self.hear("Screen reader on.", since=0)
+        try:
+            self.hear(said("on"), since=0)
+        except BaseException:
+            self.stop()
+            raise
 
     def _listen(self, descriptor):
         with os.fdopen(descriptor, encoding="utf-8") as lines:
             for line in lines:
-                logged = json.loads(line)
-                said = UTTERANCE.match(logged)
-                self.utterances.append(said.group(1) if said else logged)
+                self.utterances.append(json.loads(line))
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
 
     def mark(self):
         """The place in what Orca has said from which a later hear() listens."""
@@ -100,25 +153,17 @@ class Orca:
 
 
 class ScreenReader:
-    """Mixed into one test class per window manager; each test starts Kestrova anew and gives
-    its toolbar the focus."""
+    """Mixed into one test class per window manager; each test starts an Orca and Kestrova anew
+    and gives Kestrova's toolbar the focus. One Orca for several Kestrovas goes silent: Orca 48
+    keeps the objects it saw die by their hash, which a new Kestrova's objects at reused addresses
+    can share."""
 
     window_manager = None
+    maxDiff = None  # Kestrova's whole standard error, when it says more than expected
 
     @classmethod
     def setUpClass(cls):
-        # Orca 48 (Debian 13) and 51 (Debian testing) no longer write the speech log that
-        # orca_speaking.py reads, and 51 keeps its preferences in GSettings.
-        version = orca_platform.version
-        if version.split(".")[0] != "43":
-            raise unittest.SkipTest(f"Orca {version} is installed; this test knows Orca 43's "
-                                    "speech log, preferences and words")
         cls.session = AccessibleSession(window_manager=cls.window_manager)
-        try:
-            cls.orca = Orca(cls.session)
-        except BaseException:
-            cls.session.stop()
-            raise
 
     @classmethod
     def tearDownClass(cls):
@@ -126,6 +171,8 @@ class ScreenReader:
 
     def setUp(self):
         self.expected_stderr = ""
+        self.orca = Orca(self.session)
+        self.addCleanup(self.orca.stop)
         self.heard_after(self.start_kestrova, *settings_button(1))
 
     def start_kestrova(self):
@@ -136,7 +183,7 @@ class ScreenReader:
         self.session.x("xdotool", "windowactivate", "--sync", str(self.kestrova.toolbar))
 
     def tearDown(self):
-        self.assertEqual(kestrova_stderr(self.kestrova, *QT_KEY_TIMEOUTS), self.expected_stderr,
+        self.assertEqual(kestrova_stderr(self.kestrova, *QT_KEY_TIMEOUTS, *QT_SPI_NOISE), self.expected_stderr,
                          "Kestrova wrote to standard error what no test step provoked")
 
     def heard_after(self, action, *utterances):
@@ -166,27 +213,40 @@ class ScreenReader:
         # The slot, the key that presses its ">>", the control with the focus in the window
         # that opens, and the keys that close it.
         # (Keypad Enter is Orca's own key, "Where am I", which Kestrova never gets.)
-        cases = [(2, "space", OK_BUTTON, "Return"),
-                 (3, "Return", OK_BUTTON, "space"),
-                 (5, "Return", PROGRAM_FIELD, "Escape"),
-                 (1, "space", PROGRAM_FIELD, "Tab Tab Tab Return")]  # path, ">>", name, OK
+        cases = [(2, "space", "OK", "Return"),
+                 (3, "Return", "OK", "space"),
+                 (5, "Return", "program field", "Escape"),
+                 (1, "space", "program field", "Tab Tab Tab Return")]  # path, ">>", name, OK
         focused = 1
         for slot, press, control, close in cases:
             with self.subTest(slot=slot, press=press, close=close):
-                tabs = "Tab " * ((slot - focused) % 6)
-                self.keys(tabs + press, f"Settings (No. {slot}) frame.", control)
+                tabs = " ".join(["Tab"] * ((slot - focused) % 6))
+                if tabs:
+                    self.keys(tabs, *settings_button(slot))
+                mark = self.orca.mark()
+                self.session.key(press)
+                opened = self.orca.hear(said("window", slot=slot), said(control), since=mark)
+                # Straight from the ">>" to the window: Orca reads no toolbar button on the
+                # way, none "grayed".
+                self.assertEqual([u for u in self.orca.utterances[mark:opened]
+                                  if u.startswith("Slot ") or "grayed" in u], [],
+                                 "Orca read the toolbar on the way to the settings window")
                 self.keys(close, *settings_button(slot))
                 focused = slot
 
     def test_set_up_slot_says_its_name_and_starts_with_alt_and_its_number(self):
         k = self.kestrova
         program = recorder(os.path.join(k.folder, "emulator"))
-        self.keys("Tab Tab Tab Return", "Settings (No. 4) frame.", OK_BUTTON)
+        self.keys("Tab Tab Tab Return", said("window", slot=4), said("OK"))
         k.settings_window(4)
         # Through "Find File...", which opens in the folder Kestrova was started in, where the
         # program lies: its name alone keeps the dialog from listing other folders, each of whose
         # entries Orca would go through.
         k.choose(4, os.path.basename(program), "vgs")
+        # Orca keeps each object's description for 2 s (its description cache, which a thread
+        # of its own clears every 2 s), and would read the slot's old one from it. A user takes
+        # longer than that to choose a file and type a name.
+        time.sleep(2.2)
         # Window 4 has the focus go OK, name, ">>", path: back from the name to OK.
         self.keys("shift+Tab Return", *settings_button(4, "vgs"))
 
@@ -197,7 +257,7 @@ class ScreenReader:
     def test_empty_slot_started_with_alt_and_its_number_reads_the_message(self):
         message = empty_slot_message(6)
         self.keys("Tab", *settings_button(2))
-        self.keys("alt+6", "alert Kestrova.", message, OK_BUTTON)
+        self.keys("alt+6", said("alert"), message, said("OK"))
         self.expected_stderr = f"kestrova: {message}\n"
         # Back where the focus was.
         self.keys("Return", *settings_button(2))
@@ -205,12 +265,15 @@ class ScreenReader:
 
     def test_mouse_review_names_what_lies_under_the_pointer(self):
         self.session.x("xdotool", "mousemove", "0", "0")  # off Kestrova's windows
-        for at, utterance in [(slot_settings_button_at(2), "Slot 2 settings push button."),
-                              (slot_picture_at(2), "Slot 2 push button."),
-                              (slot_settings_button_at(5), "Slot 5 settings push button."),
-                              (slot_picture_at(6), "Slot 6 push button.")]:
-            with self.subTest(at=at):
-                self.point(at, utterance)
+        for at, utterance in [(slot_settings_button_at(2), said("settings button", slot=2)),
+                              (slot_picture_at(2), said("picture", slot=2)),
+                              (slot_settings_button_at(5), said("settings button", slot=5)),
+                              (slot_picture_at(6), said("picture", slot=6))]:
+            self.point(at, utterance)
+
+    if MOUSE_REVIEW_SILENT:
+        test_mouse_review_names_what_lies_under_the_pointer = unittest.expectedFailure(
+            test_mouse_review_names_what_lies_under_the_pointer)
 
 
 class Openbox(ScreenReader, unittest.TestCase):
