@@ -36,8 +36,13 @@ CommandLine::CommandLine()
     // "-stylesheet" is one of Qt's options, not -s -t -y -l -e -s -h ...
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // Qt's own --help-all would list options that only X11 and Wayland sessions take.
-    m_parser.addOptions(
-        {m_helpOption, m_versionOption, m_slotOption, m_nameOption, m_rememberOption});
+    for (const QCommandLineOption *option : ownOptions())
+        m_parser.addOption(*option);
+}
+
+std::array<const QCommandLineOption *, 5> CommandLine::ownOptions() const
+{
+    return {&m_helpOption, &m_versionOption, &m_slotOption, &m_nameOption, &m_rememberOption};
 }
 
 int CommandLine::ownOptionAt(int argc, char **argv, int i) const
@@ -49,8 +54,7 @@ int CommandLine::ownOptionAt(int argc, char **argv, int i) const
     word.remove(0, word.startsWith(QStringLiteral("--")) ? 2 : 1);
     const qsizetype equals = word.indexOf(u'=');
     const QString name = word.left(equals);
-    for (const QCommandLineOption *option :
-         {&m_helpOption, &m_versionOption, &m_slotOption, &m_nameOption, &m_rememberOption}) {
+    for (const QCommandLineOption *option : ownOptions()) {
         if (!option->names().contains(name))
             continue;
         const bool valueFollows = !option->valueName().isEmpty() && equals < 0 && i + 1 < argc;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <array>
 #include <vector>
 
 // Kestrova's options: slots filled from the command line, the memory the user turns on, and the
@@ -40,6 +41,8 @@ public:
 
 private:
     bool readSlotValues(const QCommandLineOption &option, std::optional<QString> SlotTexts::*field);
+    // Kestrova's options, each taken out of what Qt reads.
+    std::array<const QCommandLineOption *, 5> ownOptions() const;
     // How many arguments from argv[i] on are one of Kestrova's options: 0, 1, or 2 with a value.
     int ownOptionAt(int argc, char **argv, int i) const;
 
