@@ -7,6 +7,7 @@ import configparser
 import glob
 import os
 import re
+import secrets
 import signal
 import subprocess
 import sys
@@ -144,12 +145,15 @@ theme=Breeze
 [Compositing]
 Enabled=false
 """
+# The environment variable that marks every process a test session starts, and only those:
+# the session ends them, and no one else's.
+SESSION_MARK = "KESTROVA_E2E_SESSION"
 
 
 class Display:
     """A private Xvfb, a private runtime folder and home, and, as a desktop session has, a
     private session bus (bus=False gives a bare X session). window_manager names one of
-    WINDOW_MANAGERS (True: openbox) to run on it."""
+    WINDOW_MANAGERS (True: openbox) to run on it. Everything it starts carries its mark."""
 
     def __init__(self, window_manager=False, bus=True):
         self._make_folders()
@@ -172,6 +176,7 @@ class Display:
         os.mkdir(self.home)
         self.processes = []
         self.bus = None
+        self.mark = f"{SESSION_MARK}={secrets.token_hex(8)}"  # NAME=value, as env() sets it
 
     def _start_announcing(self, command, env=None, stdout=subprocess.DEVNULL):
         """Starts a server that writes one line to the descriptor its command names once it
@@ -229,6 +234,7 @@ class Display:
             "XDG_RUNTIME_DIR": self.runtime,
             "HOME": self.home,
             "LANG": "C.UTF-8",
+            SESSION_MARK: self.mark.split("=", 1)[1],
         }
         if self.bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
@@ -247,12 +253,14 @@ class Display:
         return done.stdout
 
     def stop(self):
-        """Kills what this display started, last started first, and removes its folders."""
+        """Kills what this display started, last started first, then whatever else carries its
+        mark (what those started), and removes its folders."""
         for process in reversed(self.processes):
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGKILL)
             process.wait()
         self.processes = []
+        end_processes(self.mark)
         self.folder.cleanup()
 
     def startup_messages(self):
@@ -495,7 +503,8 @@ def scaled_picture(path, width, height):
 
 
 class Kestrova:
-    """One run of the program under test, its standard error kept in a file."""
+    """One run of the program under test, its standard error kept in a file. What it starts
+    inherits its environment: the run's log names those processes, and its stop ends them."""
 
     def __init__(self, display, program=None, scale=1, on_x11=True, arguments=(), **env):
         self.display = display
@@ -504,6 +513,7 @@ class Kestrova:
         self.stderr_path = os.path.join(self.folder, "stderr")
         self.log = os.path.join(self.folder, "started")
         self.focus_log = os.path.join(self.folder, "focus")
+        self.mark = f"KESTROVA_E2E_LOG={self.log}"
         self.environment = display.env(KESTROVA_E2E_LOG=self.log,
                                        KESTROVA_E2E_FOCUS_LOG=self.focus_log,
                                        QT_SCALE_FACTOR=str(scale), **env)
@@ -574,10 +584,12 @@ class Kestrova:
             return [tuple(line.rstrip("\n").split(" ", 1)) for line in f]
 
     def stop(self):
-        """Kills Kestrova if it still runs, and waits for its end."""
+        """Kills Kestrova if it still runs, and waits for its end; then the programs it started
+        that still run (a wrapper waiting for a file a failed test never made)."""
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+        end_processes(self.mark)
 
     # Toolbar
 
@@ -673,6 +685,28 @@ def processes(*files):
         except OSError:
             continue
         yield (int(pid), *entries)
+
+
+def marked_processes(mark):
+    """Processes whose environment holds mark, a whole NAME=value entry; none for an empty mark.
+    Another user's processes keep their environment closed, and are never among them."""
+    if not mark:
+        return []
+    entry = mark.encode()
+    return [pid for pid, environment in processes("environ") if entry in environment]
+
+
+def end_processes(mark):
+    """Kills the processes that carry mark until none is left: one may start another meanwhile."""
+    def ended():
+        for pid in marked_processes(mark):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        # A killed process shows its environment until it has ended (a zombie shows none).
+        return not marked_processes(mark)
+    wait_for(ended, f"the processes marked {mark} to end")
 
 
 def live_processes(path):

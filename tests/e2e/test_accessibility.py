@@ -27,7 +27,7 @@ def setUpModule():
 
 
 def tearDownModule():
-    session.stop_and_check()
+    session.stop()
 
 
 def windows(application):

@@ -5,11 +5,10 @@ the failure message box, and the keyboard alone. Nothing here gives a window the
 manager does, or Kestrova asks it to."""
 
 import os
-import signal
 import unittest
 
 from kestrova_e2e import (FILE_DIALOG, SETTINGS_AREAS, TOOLBAR_AREA, Display, Kestrova,
-                          empty_slot_message, live_processes, wait_for)
+                          empty_slot_message, wait_for)
 
 PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
 
@@ -92,7 +91,6 @@ class Journey(OwnDisplay):
     def setUp(self):
         self.kestrova = Kestrova(self.display)
         self.addCleanup(self.kestrova.stop)
-        self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in live_processes(PROBE)])
 
     def place(self, window, designed):
         """Where the window manager puts a window of this designed client area."""

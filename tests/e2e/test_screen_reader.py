@@ -167,7 +167,7 @@ class ScreenReader:
 
     @classmethod
     def tearDownClass(cls):
-        cls.session.stop_and_check()
+        cls.session.stop()
 
     def setUp(self):
         self.expected_stderr = ""

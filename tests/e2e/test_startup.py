@@ -7,11 +7,10 @@ message when a program fails before it shows a window."""
 
 import os
 import shlex
-import signal
 import subprocess
 import unittest
 
-from kestrova_e2e import (PICTURES, TOOL, TOOLBAR_TITLE, Kestrova, live_processes, picture_table,
+from kestrova_e2e import (PICTURES, TOOL, TOOLBAR_TITLE, Kestrova, picture_table,
                           slot_picture_area, slot_picture_at, startup_message, wait_for,
                           write_program)
 from test_desktops import OwnDisplay, assert_focused
@@ -66,7 +65,6 @@ class StartupChecks:
     def setUp(self):
         self.kestrova = Kestrova(self.display)
         self.addCleanup(self.kestrova.stop)
-        self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in live_processes(PROBE)])
         self.messages = self.display.startup_messages()
 
     def kestrovas_messages(self):
