@@ -109,8 +109,8 @@ class Journeys(unittest.TestCase):
         settings = k.open_settings(3)
         dialog = k.browse(settings)
         self.assertIn('_NET_WM_NAME(UTF8_STRING) = "Find File..."', display.properties(dialog))
-        display.x("xdotool", "windowfocus", "--sync", str(dialog))
-        display.x("xdotool", "key", "Escape")
+        display.focus(dialog)
+        display.key("Escape")
         wait_for(lambda: not display.is_mapped(dialog), "the dialog to cancel")
         k.click_picture(3)
         self.expected_stderr = f"kestrova: {empty_slot_message(3, '*.exe')}\n"

@@ -22,7 +22,7 @@ MARK = "KESTROVA_E2E_MARK"
 
 def setUpModule():
     global display
-    display = Display(window_manager="openbox")
+    display = Display(window_manager="Openbox")
 
 
 def tearDownModule():
