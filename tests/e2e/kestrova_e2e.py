@@ -708,14 +708,18 @@ class Kestrova:
         """Clicks slot k's picture on the toolbar, repeat times, as a user starts its program."""
         self.click(self.toolbar, *slot_picture_at(slot), repeat)
 
+    def slot_shown(self, slot):
+        """What slot k shows of its picture now, left of its ">>", in device pixels."""
+        area = (self.scale * v for v in slot_picture_area(slot))
+        return self.display.screenshot(self.toolbar).crop(*area)
+
     def picture_distances(self, slot, pictures):
         """How far the picture slot k shows is from each picture file scaled into its frame.
 
         Only the part left of the ">>" button counts: the button lies in front of the picture."""
-        scale = self.scale
-        x, y, width, height = (scale * v for v in slot_picture_area(slot))
-        shown = self.display.screenshot(self.toolbar).crop(x, y, width, height)
-        frame_width, frame_height = (scale * v for v in PICTURE_SIZE)
+        shown = self.slot_shown(slot)
+        width, height = shown.width, shown.height
+        frame_width, frame_height = (self.scale * v for v in PICTURE_SIZE)
         return {os.path.basename(p):
                 shown.distance(scaled_picture(p, frame_width, frame_height)
                                .crop(0, 0, width, height))

@@ -10,7 +10,7 @@ import shlex
 import subprocess
 
 from kestrova_e2e import (CANNOT_READ, PICTURES, TOOLBAR_TITLE, Kestrova, picture_table,
-                          slot_picture_area, slot_picture_at, startup_message, wait_for,
+                          slot_picture_at, startup_message, wait_for,
                           write_program)
 
 PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
@@ -67,9 +67,6 @@ class StartupChecks:
         ours = [sender for sender, line in heard if 'LAUNCHED_BY="Kestrova"' in line][:1]
         return [startup_message(line) for sender, line in heard if [sender] == ours]
 
-    def slot_shown(self, slot):
-        return self.display.screenshot(self.kestrova.toolbar).crop(*slot_picture_area(slot))
-
     def user_window(self):
         """A window of the user's other program, which says when it gets the focus."""
         log = os.path.join(self.display.root, "user-focus")
@@ -91,7 +88,7 @@ class StartupChecks:
         generic = picture_table.read()[1]
         wait_for(lambda: k.picture_distances(1, [os.path.join(PICTURES, generic)])[generic] < 4,
                  "slot 1 to show its picture")
-        idle = self.slot_shown(1)
+        idle = k.slot_shown(1)
         # The user works in another window, then clicks the slot.
         user = self.user_window()
         display.go_to(user)
@@ -115,7 +112,7 @@ class StartupChecks:
 
         # While the program starts, its slot shows a frame of one colour and a translucent wash
         # of it over the picture; the program's window has not shown, so the start goes on.
-        shown = wait_for(lambda: (lambda s: s.distance(idle) > 5 and s)(self.slot_shown(1)),
+        shown = wait_for(lambda: (lambda s: s.distance(idle) > 5 and s)(k.slot_shown(1)),
                          "slot 1 to show that its program starts")
         width, height = idle.width, idle.height
         frame = ([shown.pixel(x, y) for x in (0, 1) for y in range(2, height - 2)]
@@ -144,7 +141,7 @@ class StartupChecks:
             pass
         wait_for(lambda: len(self.kestrovas_messages()) == 2, "Kestrova to end the start")
         self.assertEqual(self.kestrovas_messages()[1], ("remove", {"ID": start}))
-        wait_for(lambda: self.slot_shown(1).distance(idle) < 1,
+        wait_for(lambda: k.slot_shown(1).distance(idle) < 1,
                  "slot 1 to show its picture alone again")
         window, focus = wait_for(k.focus_reports, "the program's window to show")[0]
         self.assertTrue(display.is_mapped(int(window)))
@@ -170,11 +167,11 @@ class StartupChecks:
         if reads_desktop:
             desktop = display.pointer_over()
         toolbar = display.pointer_over(k.toolbar, *picture)
-        idle = self.slot_shown(3)
+        idle = k.slot_shown(3)
 
         k.click_picture(3)
         wait_for(self.kestrovas_messages, "Kestrova's startup notification")
-        wait_for(lambda: self.slot_shown(3).distance(idle) > 5, "slot 3 to show that it starts")
+        wait_for(lambda: k.slot_shown(3).distance(idle) > 5, "slot 3 to show that it starts")
         self.assertNotEqual(display.pointer_over(k.toolbar, *picture), toolbar,
                             "the pointer over the toolbar is not busy")
         if reads_desktop:
@@ -195,7 +192,7 @@ class StartupChecks:
                      "the pointer over the desktop to be as before the start", timeout=3)
         wait_for(lambda: display.pointer_over(k.toolbar, *picture) == toolbar,
                  "the pointer over the toolbar to be as before the start", timeout=3)
-        wait_for(lambda: self.slot_shown(3).distance(idle) < 1,
+        wait_for(lambda: k.slot_shown(3).distance(idle) < 1,
                  "slot 3 to show its picture alone again")
         self.assertEqual(display.visible_windows(k.process.pid, TOOLBAR_TITLE), [k.toolbar])
         self.assertEqual(k.stderr(), "")

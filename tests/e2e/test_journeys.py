@@ -146,8 +146,7 @@ class Journeys(unittest.TestCase):
         wait_for(lambda: (program, k.folder, "") in k.started(), "the kept program to start")
         # No picture choice ran for slot 1: once its start no longer shows on it (the program
         # ends at once), the slot is one colour. A picture set would never leave it.
-        wait_for(lambda: len(display.screenshot(k.toolbar).crop(*slot_picture_area(1))
-                             .colours()) == 1,
+        wait_for(lambda: len(k.slot_shown(1).colours()) == 1,
                  "slot 1 to show no picture: closing through the frame set one")
 
     def test_closing_the_toolbar_or_terminating_ends_with_status_0(self):
