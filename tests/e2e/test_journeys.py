@@ -7,7 +7,7 @@ import signal
 import unittest
 
 from kestrova_e2e import (SETTINGS_AREAS, SLOTS, TOOLBAR_AREA, Display,
-                          empty_slot_message, files_below, Kestrova, live_processes, processes,
+                          empty_slot_message, files_below, Kestrova, live_processes,
                           recorder, slot_picture_area, slot_settings_button_at, wait_for,
                           write_program)
 
@@ -160,8 +160,6 @@ class Journeys(unittest.TestCase):
                 k.set_up(1, program, "pec")
                 k.click_picture(1)
                 wait_for(lambda: live_processes(program), f"{program} to start")
-                self.addCleanup(lambda p=program: [os.kill(pid, signal.SIGKILL)
-                                                   for pid in live_processes(p)])
 
                 k.open_settings(2)  # a settings window does not keep Kestrova alive
                 if how == "close":
@@ -217,17 +215,10 @@ class BareXSession(unittest.TestCase):
     starts get exactly the environment it was given."""
 
     def setUp(self):
+        # The bus Kestrova autolaunches carries its environment: the display's stop ends it, as
+        # it would end only when the X server goes.
         self.display = Display(bus=False)
         self.addCleanup(self.display.stop)
-        self.addCleanup(self.end_autolaunched_bus)
-
-    def end_autolaunched_bus(self):
-        # dbus-launch ends its bus when the X server goes; the test does not wait for that.
-        number = self.display.name.lstrip(":")
-        for pid, environment, command in processes("environ", "cmdline"):
-            if (os.path.basename(command[0]) in (b"dbus-launch", b"dbus-daemon")
-                    and f"DISPLAY=:{number}".encode() in environment):
-                os.kill(pid, signal.SIGKILL)
 
     def test_no_bus_writes_nothing_of_kestrovas_and_changes_no_environment(self):
         program = recorder(os.path.join(self.display.root, "emulator"))
