@@ -22,6 +22,8 @@ import picture_table  # noqa: E402
 
 PROGRAM = os.environ.get("KESTROVA_PROGRAM", "")
 TOOL = os.environ.get("KESTROVA_E2E_TOOL", "")
+# A program that shows a window and says whether it got the focus.
+FOCUS_PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
 PICTURES = os.environ.get("KESTROVA_SOURCE_PICTURES", "")
 TIMEOUT = 15.0
 

@@ -9,11 +9,9 @@ import os
 import shlex
 import subprocess
 
-from kestrova_e2e import (CANNOT_READ, PICTURES, TOOLBAR_TITLE, Kestrova, picture_table,
-                          slot_picture_at, startup_message, wait_for,
+from kestrova_e2e import (CANNOT_READ, FOCUS_PROBE, PICTURES, TOOLBAR_TITLE, Kestrova,
+                          picture_table, slot_picture_at, startup_message, wait_for,
                           write_program)
-
-PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
 # Typed into the settings window: quotes and a backslash, which the messages must quote.
 NAME = 'slow "psx" \\ emu'
 # How long the slow program waits for the focus after its window shows before it says it did not
@@ -29,7 +27,7 @@ def slow_program(folder, gate):
     write_program(path, '/usr/bin/env -0 >"$KESTROVA_E2E_LOG.env.new"\n'
                         'mv "$KESTROVA_E2E_LOG.env.new" "$KESTROVA_E2E_LOG.env"\n'
                         f"KESTROVA_E2E_PROBE_GATE={shlex.quote(gate)} "
-                        f"KESTROVA_E2E_FOCUS_WAIT={FOCUS_WAIT} {shlex.quote(PROBE)}\n")
+                        f"KESTROVA_E2E_FOCUS_WAIT={FOCUS_WAIT} {shlex.quote(FOCUS_PROBE)}\n")
     return path
 
 
@@ -70,7 +68,7 @@ class StartupChecks:
     def user_window(self):
         """A window of the user's other program, which says when it gets the focus."""
         log = os.path.join(self.display.root, "user-focus")
-        user = subprocess.Popen([PROBE], env=self.display.env(KESTROVA_E2E_FOCUS_LOG=log),
+        user = subprocess.Popen([FOCUS_PROBE], env=self.display.env(KESTROVA_E2E_FOCUS_LOG=log),
                                 stdin=subprocess.DEVNULL, start_new_session=True)
         self.addCleanup(user.wait)
         self.addCleanup(user.kill)

@@ -4,13 +4,10 @@ its own: places, fixed size, the keyboard focus in the settings window and in st
 the failure message box, and the keyboard alone. Nothing here gives a window the focus: the window
 manager does, or Kestrova asks it to."""
 
-import os
 import unittest
 
-from kestrova_e2e import (FILE_DIALOG, SETTINGS_AREAS, TOOLBAR_AREA, Kestrova, empty_slot_message,
-                          wait_for, window_manager_classes)
-
-PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
+from kestrova_e2e import (FILE_DIALOG, FOCUS_PROBE, SETTINGS_AREAS, TOOLBAR_AREA, Kestrova,
+                          empty_slot_message, wait_for, window_manager_classes)
 
 
 class Journey:
@@ -60,7 +57,7 @@ class Journey:
         display.key("Tab", "space")
         dialog = k.window(FILE_DIALOG)
         self.assertFocused(dialog, "the file dialog")
-        display.accept_path(dialog, PROBE, focus=False)
+        display.accept_path(dialog, FOCUS_PROBE, focus=False)
         self.assertFocused(settings, "settings window 1 after the dialog closed")
         k.confirm(1)  # a click on "&OK", which takes the focus
 
