@@ -11,7 +11,7 @@ import subprocess
 
 from gi.repository import Gio, GLib
 
-from kestrova_e2e import TIMEOUT, Display, processes, wait_for
+from kestrova_e2e import TIMEOUT, Display, wait_for
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 REGISTRY = "/usr/libexec/at-spi2-registryd"
@@ -105,12 +105,3 @@ class AccessibleSession(Display):
                 start_new_session=True))
         wait_for(lambda: has_owner(bus, name), f"{os.path.basename(program)} to own {name}")
 
-    def session_processes(self):
-        """Processes still running in this session: all it started carry its runtime folder."""
-        mark = f"XDG_RUNTIME_DIR={self.runtime}".encode()
-        return [pid for pid, environment in processes("environ") if mark in environment]
-
-    def stop_and_check(self):
-        """Stops the session and waits until none of its processes is left."""
-        self.stop()
-        wait_for(lambda: not self.session_processes(), "the session's daemons to end")

@@ -7,11 +7,14 @@ import configparser
 import glob
 import os
 import re
+import secrets
+import shlex
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 # The picture table, read from its one home in the program's source.
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
@@ -19,6 +22,8 @@ import picture_table  # noqa: E402
 
 PROGRAM = os.environ.get("KESTROVA_PROGRAM", "")
 TOOL = os.environ.get("KESTROVA_E2E_TOOL", "")
+# A program that shows a window and says whether it got the focus.
+FOCUS_PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
 PICTURES = os.environ.get("KESTROVA_SOURCE_PICTURES", "")
 TIMEOUT = 15.0
 
@@ -129,13 +134,12 @@ def read_environment(path):
     return dict(entry.split("=", 1) for entry in entries if "=" in entry)
 
 
-# The window managers a test can run, each as its desktop runs it, with its own settings only.
-WINDOW_MANAGERS = {
-    "openbox": ["openbox", "--sm-disable"],
-    "metacity": ["metacity", "--sm-disable"],
-    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
-    "kwin_x11": ["kwin_x11"],
-}
+# The window managers a test can run, with what the tests expect of each, by the name of its test
+# class: "Openbox", "KWin".
+WINDOW_MANAGERS = configparser.ConfigParser(interpolation=None)
+WINDOW_MANAGERS.read(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                  "window_managers.ini"))
+
 # kwin draws no frames without a decoration plugin; Plasma's default is Breeze.
 KWINRC = """[org.kde.kdecoration2]
 library=org.kde.breeze
@@ -144,12 +148,35 @@ theme=Breeze
 [Compositing]
 Enabled=false
 """
+# The environment variable that marks every process a test session starts, and only those:
+# the session ends them, and no one else's.
+SESSION_MARK = "KESTROVA_E2E_SESSION"
+# The actions a window manager allows on a window of fixed size, and on the sizable one.
+FIXED = {"allowed": {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"},
+         "refused": {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                     "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN"}}
+SIZABLE = {"allowed": {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE",
+                       "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                       "_NET_WM_ACTION_MAXIMIZE_VERT"},
+           "refused": set()}
+
+
+class CannotRead:
+    """What a session cannot show the test (mutter's pointer), apart from None, "not known"."""
+
+    def __repr__(self):
+        return "CANNOT_READ"
+
+
+CANNOT_READ = CannotRead()
 
 
 class Display:
     """A private Xvfb, a private runtime folder and home, and, as a desktop session has, a
     private session bus (bus=False gives a bare X session). window_manager names one of
-    WINDOW_MANAGERS (True: openbox) to run on it."""
+    WINDOW_MANAGERS (True: Openbox) to run on it. Everything it starts carries its mark."""
+
+    SCREEN = (2560, 1600)
 
     def __init__(self, window_manager=False, bus=True):
         self._make_folders()
@@ -158,7 +185,7 @@ class Display:
             if bus:
                 self._start_bus()
             if window_manager:
-                self._start_window_manager("openbox" if window_manager is True else window_manager)
+                self._start_window_manager("Openbox" if window_manager is True else window_manager)
         except BaseException:
             self.stop()
             raise
@@ -172,6 +199,7 @@ class Display:
         os.mkdir(self.home)
         self.processes = []
         self.bus = None
+        self.mark = f"{SESSION_MARK}={secrets.token_hex(8)}"  # NAME=value, as env() sets it
 
     def _start_announcing(self, command, env=None, stdout=subprocess.DEVNULL):
         """Starts a server that writes one line to the descriptor its command names once it
@@ -192,7 +220,7 @@ class Display:
         # Xvfb writes the display number it found free.
         self.name = ":" + self._start_announcing(lambda fd: [
             "Xvfb", "-displayfd", str(fd), "-nolisten", "tcp", "-noreset",
-            "-screen", "0", "2560x1600x24"])
+            "-screen", "0", "{}x{}x24".format(*self.SCREEN)])
 
     def _start_bus(self):
         self.bus = self._start_announcing(lambda fd: [
@@ -205,7 +233,8 @@ class Display:
         folder = os.path.join(self.root, name)
         config = os.path.join(folder, "config")
         os.makedirs(config)
-        if name == "kwin_x11":
+        command = shlex.split(WINDOW_MANAGERS[name]["command"])
+        if command[0] == "kwin_x11":
             with open(os.path.join(config, "kwinrc"), "w") as f:
                 f.write(KWINRC)
         # The pointer theme is the test's: openbox's busy pointer is the theme's left_ptr_watch,
@@ -216,7 +245,7 @@ class Display:
         self.window_manager_log = os.path.join(folder, "log")
         with open(self.window_manager_log, "wb") as log:
             self.processes.append(subprocess.Popen(
-                WINDOW_MANAGERS[name], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                command, env=env, stdin=subprocess.DEVNULL, stdout=log,
                 stderr=subprocess.STDOUT, start_new_session=True))
         wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root"),
                  f"{name} to manage the screen", timeout=30)
@@ -229,6 +258,7 @@ class Display:
             "XDG_RUNTIME_DIR": self.runtime,
             "HOME": self.home,
             "LANG": "C.UTF-8",
+            SESSION_MARK: self.mark.split("=", 1)[1],
         }
         if self.bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
@@ -247,13 +277,21 @@ class Display:
         return done.stdout
 
     def stop(self):
-        """Kills what this display started, last started first, and removes its folders."""
+        """Kills what this display started, last started first, then whatever else carries its
+        mark (what those started), and removes its folders."""
         for process in reversed(self.processes):
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGKILL)
             process.wait()
         self.processes = []
+        end_processes(self.mark)
         self.folder.cleanup()
+
+    def screen_size(self):
+        """The screen's width and height, as the X server gives them."""
+        info = self.x("xwininfo", "-root")
+        return tuple(int(re.search(rf"^\s*{field}: (\d+)$", info, re.M)[1])
+                     for field in ("Width", "Height"))
 
     def startup_messages(self):
         """Starts listening to the startup notification messages sent to the root window, as a
@@ -307,9 +345,42 @@ class Display:
             return (0, 0, 0, 0)
         return tuple(int(n) for n in found.split("=", 1)[1].split(","))
 
+    def allowed_actions(self, window):
+        """The actions the window manager allows on the window (_NET_WM_ALLOWED_ACTIONS)."""
+        for line in self.properties(window).splitlines():
+            if line.startswith("_NET_WM_ALLOWED_ACTIONS"):
+                return set(line.split(" = ", 1)[1].split(", "))
+        return set()
+
+    def user_time(self, window):
+        """The window's time of the user's last key press there, 0 before the first."""
+        found = self.x("xprop", "-id", str(window), "_NET_WM_USER_TIME")
+        return int(found.split("=")[1]) if "=" in found else 0
+
     def focused_window(self):
         """The window that has the keyboard focus."""
         return int(self.x("xdotool", "getwindowfocus", check=False).strip() or 0)
+
+    def assert_focused(self, test, window, what):
+        """Waits until the window has the keyboard focus; the test fails if it does not."""
+        try:
+            wait_for(lambda: self.focused_window() == window, f"{what} to get the focus",
+                     timeout=5)
+        except AssertionError:
+            test.fail(f"{what} does not have the keyboard focus "
+                      f"(window {self.focused_window():#x} has it)")
+
+    def focus(self, window):
+        """Gives the window the keyboard focus, which nothing else does without a window manager."""
+        self.x("xdotool", "windowfocus", "--sync", str(window))
+
+    def activate(self, window):
+        """Asks the window manager to activate the window, as a taskbar, a pager or Alt+Tab do."""
+        self.x("xdotool", "windowactivate", "--sync", str(window))
+
+    def go_to(self, window):
+        """The user clicks the window: the window manager gives it the focus."""
+        self.click(window, 120, 60)
 
     def close(self, window, through_window_manager=False):
         """Asks the window to close as its close box does, or asks the window manager to."""
@@ -336,9 +407,37 @@ class Display:
         0 for none."""
         return int(self.x(TOOL, "under-pointer"))
 
+    def move_pointer(self, window=None, x=0, y=0):
+        """Moves the pointer to x, y of the window, or of the screen."""
+        self.x("xdotool", "mousemove", *(["--window", str(window)] if window else []), str(x),
+               str(y))
+
+    def pointer_over(self, window=None, x=0, y=0):
+        """The cursor the pointer shows at x, y of window, or over the desktop where no window
+        is (the screen's bottom right corner), as e2e_tool gives it."""
+        if window is None:
+            width, height = self.screen_size()
+            self.move_pointer(x=width - 20, y=height - 20)
+            wait_for(lambda: self.under_pointer() == 0, "the pointer over the desktop")
+        else:
+            self.move_pointer(window, x, y)
+        return self.x(TOOL, "cursor").strip()
+
     def key(self, *keys):
         """Keys as the user types them, to whichever window has the focus: "Tab", "alt+4"."""
         self.x("xdotool", "key", "--delay", "40", *keys)
+
+    def type(self, text, delay=5):
+        """Types text to whichever window has the focus, a key each delay milliseconds."""
+        self.x("xdotool", "type", "--delay", str(delay), text)
+
+    def type_in(self, window, text):
+        """Types text into window, which has the focus, at a user's pace; gives the time of its
+        last key press."""
+        before = self.user_time(window)
+        self.type(text, delay=50)
+        return wait_for(lambda: (lambda t: t != before and t)(self.user_time(window)),
+                        f"the typing to reach window {window:#x}")
 
     def type_into(self, window, text, enter=False, field=None, focus=True):
         """Types text over the focused field's text, or over the field at point `field`.
@@ -346,13 +445,13 @@ class Display:
         focus=False types to whichever window the window manager gave the focus."""
         # Without a window manager nothing gives the window the keyboard focus.
         if focus:
-            self.x("xdotool", "windowfocus", "--sync", str(window))
+            self.focus(window)
         if field:
             self.click(window, *field)
-        self.x("xdotool", "key", "ctrl+a")
-        self.x("xdotool", "type", "--delay", "5", text)
+        self.key("ctrl+a")
+        self.type(text)
         if enter:
-            self.x("xdotool", "key", "Return")
+            self.key("Return")
 
     def accept_path(self, dialog, path, focus=True):
         """Types path into the file dialog and presses Enter at once, as a quick typist does.
@@ -381,10 +480,11 @@ class Display:
 
 class WaylandSession(Display):
     """A Wayland session as GNOME gives a program: its compositor, mutter, headless on one
-    1600 x 1200 monitor, with XWayland and a session bus; WAYLAND_DISPLAY, DISPLAY, XAUTHORITY
+    monitor, with XWayland and a session bus; WAYLAND_DISPLAY, DISPLAY, XAUTHORITY
     and XDG_SESSION_TYPE=wayland set. The X utilities of Display work on XWayland's windows."""
 
     WAYLAND_NAME = "wayland-kestrova"  # a socket in the private runtime folder
+    SCREEN = (1600, 1200)
 
     def __init__(self):
         self._make_folders()
@@ -406,7 +506,8 @@ class WaylandSession(Display):
         self.log = os.path.join(self.root, "mutter.log")
         with open(self.log, "wb") as log:
             self.mutter = mutter = subprocess.Popen(
-                ["mutter", "--headless", "--wayland", "--virtual-monitor", "1600x1200",
+                ["mutter", "--headless", "--wayland",
+                 "--virtual-monitor", "{}x{}".format(*self.SCREEN),
                  "--wayland-display", self.WAYLAND_NAME, "--", *waiter],
                 env=self.env(MUTTER_DEBUG="startup,focus"), stdin=subprocess.DEVNULL,
                 stdout=log, stderr=log, start_new_session=True)
@@ -424,6 +525,11 @@ class WaylandSession(Display):
 
     def env(self, **extra):
         return super().env(**{**self.session, **extra})
+
+    def go_to(self, window):
+        # A pager's request: mutter takes the pointer from its own input devices, not from
+        # XWayland's test input, so a click does not give the window the focus.
+        self.activate(window)
 
     def stop(self):
         if self.waiter:
@@ -495,7 +601,8 @@ def scaled_picture(path, width, height):
 
 
 class Kestrova:
-    """One run of the program under test, its standard error kept in a file."""
+    """One run of the program under test, its standard error kept in a file. What it starts
+    inherits its environment: the run's log names those processes, and its stop ends them."""
 
     def __init__(self, display, program=None, scale=1, on_x11=True, arguments=(), **env):
         self.display = display
@@ -504,6 +611,7 @@ class Kestrova:
         self.stderr_path = os.path.join(self.folder, "stderr")
         self.log = os.path.join(self.folder, "started")
         self.focus_log = os.path.join(self.folder, "focus")
+        self.mark = f"KESTROVA_E2E_LOG={self.log}"
         self.environment = display.env(KESTROVA_E2E_LOG=self.log,
                                        KESTROVA_E2E_FOCUS_LOG=self.focus_log,
                                        QT_SCALE_FACTOR=str(scale), **env)
@@ -574,10 +682,12 @@ class Kestrova:
             return [tuple(line.rstrip("\n").split(" ", 1)) for line in f]
 
     def stop(self):
-        """Kills Kestrova if it still runs, and waits for its end."""
+        """Kills Kestrova if it still runs, and waits for its end; then the programs it started
+        that still run (a wrapper waiting for a file a failed test never made)."""
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+        end_processes(self.mark)
 
     # Toolbar
 
@@ -600,14 +710,18 @@ class Kestrova:
         """Clicks slot k's picture on the toolbar, repeat times, as a user starts its program."""
         self.click(self.toolbar, *slot_picture_at(slot), repeat)
 
+    def slot_shown(self, slot):
+        """What slot k shows of its picture now, left of its ">>", in device pixels."""
+        area = (self.scale * v for v in slot_picture_area(slot))
+        return self.display.screenshot(self.toolbar).crop(*area)
+
     def picture_distances(self, slot, pictures):
         """How far the picture slot k shows is from each picture file scaled into its frame.
 
         Only the part left of the ">>" button counts: the button lies in front of the picture."""
-        scale = self.scale
-        x, y, width, height = (scale * v for v in slot_picture_area(slot))
-        shown = self.display.screenshot(self.toolbar).crop(x, y, width, height)
-        frame_width, frame_height = (scale * v for v in PICTURE_SIZE)
+        shown = self.slot_shown(slot)
+        width, height = shown.width, shown.height
+        frame_width, frame_height = (self.scale * v for v in PICTURE_SIZE)
         return {os.path.basename(p):
                 shown.distance(scaled_picture(p, frame_width, frame_height)
                                .crop(0, 0, width, height))
@@ -659,6 +773,77 @@ class Kestrova:
         self.choose(slot, program, name)
         self.confirm(slot)
 
+    def check_keyboard_alone(self, test, close_key=True):
+        """After each way out of a settings window, and after a failure message, the toolbar has
+        the focus, on the ">>" the user came from: Return or Space there opens that slot's window
+        again. Alt and a slot's number start it, as a click does.
+
+        close_key=False asks the window manager to close the window where its own key (Alt+F4)
+        does not reach it: mutter takes keys from its own input devices, not from XWayland's test
+        input, and kwin 6 from a service of Plasma's."""
+        display = self.display
+        key = display.key
+
+        def back_on(slot, what):
+            display.assert_focused(test, self.toolbar, f"the toolbar after {what}")
+            key("Return")
+            return self.settings_window(slot)
+
+        settings = self.open_settings(3)  # the one click: the keyboard takes it from here
+        display.assert_focused(test, settings, "settings window 3")
+        ways_out = [("Escape", lambda: key("Escape")), ("Return on OK", lambda: key("Return")),
+                    ("the window manager's close", lambda: key("alt+F4") if close_key else
+                     display.close(settings, through_window_manager=True))]
+        for what, leave in ways_out:
+            with test.subTest(way_out=what):
+                leave()
+                wait_for(lambda: not display.is_mapped(settings),
+                         f"{what} to hide settings window 3")
+                # Closed, Qt's window is gone: the window shown again is a new X window.
+                settings = back_on(3, what)
+                display.assert_focused(test, settings, f"settings window 3 after {what}")
+        key("Escape")
+        display.assert_focused(test, self.toolbar, "the toolbar")
+
+        # Tab walks the ">>" buttons; a failed start's message gives the focus back when it
+        # closes.
+        key("Tab", "alt+2")
+        box = self.message_box()
+        display.assert_focused(test, box, "the message box")
+        key("Return")
+        wait_for(lambda: not display.is_mapped(box), "Return to close the message box")
+        settings4 = back_on(4, "the message box")
+        key("Escape")
+        wait_for(lambda: not display.is_mapped(settings4), "Escape to hide settings window 4")
+        test.assertIn(f"kestrova: {empty_slot_message(2)}\n", self.stderr())
+
+
+class OwnDisplay:
+    """Mixed into a test class: an X server of the class's own, display, with the window
+    manager window_manager names on it."""
+
+    window_manager = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display(window_manager=cls.window_manager)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.stop()
+
+
+def window_manager_classes(checks, module):
+    """One test class of module per window manager of WINDOW_MANAGERS, named as it is there: the
+    checks on an X server of its own with that window manager, and what they expect of it."""
+    classes = {}
+    for name in WINDOW_MANAGERS.sections():
+        expected = {key: WINDOW_MANAGERS.getboolean(name, key)
+                    for key in WINDOW_MANAGERS[name] if key != "command"}
+        classes[name] = type(name, (OwnDisplay, checks, unittest.TestCase),
+                             {"window_manager": name, "__module__": module, **expected})
+    return classes
+
 
 def processes(*files):
     """Each process's id with the NUL-separated entries of the named /proc files ("cmdline",
@@ -673,6 +858,28 @@ def processes(*files):
         except OSError:
             continue
         yield (int(pid), *entries)
+
+
+def marked_processes(mark):
+    """Processes whose environment holds mark, a whole NAME=value entry; none for an empty mark.
+    Another user's processes keep their environment closed, and are never among them."""
+    if not mark:
+        return []
+    entry = mark.encode()
+    return [pid for pid, environment in processes("environ") if entry in environment]
+
+
+def end_processes(mark):
+    """Kills the processes that carry mark until none is left: one may start another meanwhile."""
+    def ended():
+        for pid in marked_processes(mark):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        # A killed process shows its environment until it has ended (a zombie shows none).
+        return not marked_processes(mark)
+    wait_for(ended, f"the processes marked {mark} to end")
 
 
 def live_processes(path):

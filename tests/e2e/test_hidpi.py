@@ -6,7 +6,7 @@ import os
 import unittest
 
 from kestrova_e2e import (PICTURE_SIZE, PICTURES, SETTINGS_AREAS, TOOLBAR_AREA, Display, Kestrova,
-                          recorder, scaled_picture, slot_picture_area, wait_for)
+                          recorder, scaled_picture, wait_for)
 
 
 class HiDpi(unittest.TestCase):
@@ -32,9 +32,8 @@ class HiDpi(unittest.TestCase):
             wait_for(sharp, f"slot {slot} to show the picture at device resolution")
             # The same picture blown up from the layout size is measurably different.
             blurred = scaled_picture(picture, *PICTURE_SIZE).scaled_twice()
-            area = doubled(slot_picture_area(slot))
-            shown = display.screenshot(k.toolbar).crop(*area)
-            self.assertGreater(shown.distance(blurred.crop(0, 0, *area[2:])), 4,
+            shown = k.slot_shown(slot)
+            self.assertGreater(shown.distance(blurred.crop(0, 0, shown.width, shown.height)), 4,
                                "the picture is drawn from its layout size, not device pixels")
         self.assertEqual(k.stderr(), "")
 

@@ -7,7 +7,7 @@ import signal
 import unittest
 
 from kestrova_e2e import (SETTINGS_AREAS, SLOTS, TOOLBAR_AREA, Display,
-                          empty_slot_message, files_below, Kestrova, live_processes, processes,
+                          empty_slot_message, files_below, Kestrova, live_processes,
                           recorder, slot_picture_area, slot_settings_button_at, wait_for,
                           write_program)
 
@@ -109,8 +109,8 @@ class Journeys(unittest.TestCase):
         settings = k.open_settings(3)
         dialog = k.browse(settings)
         self.assertIn('_NET_WM_NAME(UTF8_STRING) = "Find File..."', display.properties(dialog))
-        display.x("xdotool", "windowfocus", "--sync", str(dialog))
-        display.x("xdotool", "key", "Escape")
+        display.focus(dialog)
+        display.key("Escape")
         wait_for(lambda: not display.is_mapped(dialog), "the dialog to cancel")
         k.click_picture(3)
         self.expected_stderr = f"kestrova: {empty_slot_message(3, '*.exe')}\n"
@@ -146,8 +146,7 @@ class Journeys(unittest.TestCase):
         wait_for(lambda: (program, k.folder, "") in k.started(), "the kept program to start")
         # No picture choice ran for slot 1: once its start no longer shows on it (the program
         # ends at once), the slot is one colour. A picture set would never leave it.
-        wait_for(lambda: len(display.screenshot(k.toolbar).crop(*slot_picture_area(1))
-                             .colours()) == 1,
+        wait_for(lambda: len(k.slot_shown(1).colours()) == 1,
                  "slot 1 to show no picture: closing through the frame set one")
 
     def test_closing_the_toolbar_or_terminating_ends_with_status_0(self):
@@ -161,8 +160,6 @@ class Journeys(unittest.TestCase):
                 k.set_up(1, program, "pec")
                 k.click_picture(1)
                 wait_for(lambda: live_processes(program), f"{program} to start")
-                self.addCleanup(lambda p=program: [os.kill(pid, signal.SIGKILL)
-                                                   for pid in live_processes(p)])
 
                 k.open_settings(2)  # a settings window does not keep Kestrova alive
                 if how == "close":
@@ -218,17 +215,10 @@ class BareXSession(unittest.TestCase):
     starts get exactly the environment it was given."""
 
     def setUp(self):
+        # The bus Kestrova autolaunches carries its environment: the display's stop ends it, as
+        # it would end only when the X server goes.
         self.display = Display(bus=False)
         self.addCleanup(self.display.stop)
-        self.addCleanup(self.end_autolaunched_bus)
-
-    def end_autolaunched_bus(self):
-        # dbus-launch ends its bus when the X server goes; the test does not wait for that.
-        number = self.display.name.lstrip(":")
-        for pid, environment, command in processes("environ", "cmdline"):
-            if (os.path.basename(command[0]) in (b"dbus-launch", b"dbus-daemon")
-                    and f"DISPLAY=:{number}".encode() in environment):
-                os.kill(pid, signal.SIGKILL)
 
     def test_no_bus_writes_nothing_of_kestrovas_and_changes_no_environment(self):
         program = recorder(os.path.join(self.display.root, "emulator"))

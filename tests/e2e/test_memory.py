@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from kestrova_e2e import OK_BUTTON_AT, Display, Kestrova, recorder, slot_picture_area, wait_for
+from kestrova_e2e import OK_BUTTON_AT, Display, Kestrova, recorder, wait_for
 
 # Preloaded into Kestrova: it stops Kestrova just before a file takes the memory's file's name.
 STOP_BEFORE_NAMING = os.environ.get("KESTROVA_STOP_BEFORE_NAMING", "")
@@ -22,7 +22,7 @@ MARK = "KESTROVA_E2E_MARK"
 
 def setUpModule():
     global display
-    display = Display(window_manager="openbox")
+    display = Display(window_manager="Openbox")
 
 
 def tearDownModule():
@@ -70,8 +70,7 @@ class Memory(unittest.TestCase):
         self.assertEqual(k.stderr(), "")
 
     def assertEmpty(self, k, slot):
-        inside = display.screenshot(k.toolbar).crop(*slot_picture_area(slot))
-        self.assertEqual(len(inside.colours()), 1, f"slot {slot} is not empty")
+        self.assertEqual(len(k.slot_shown(slot).colours()), 1, f"slot {slot} is not empty")
 
     def assertNoMessageBox(self, k):
         # Kestrova writes every message to standard error before its box shows.

@@ -167,7 +167,7 @@ class ScreenReader:
 
     @classmethod
     def tearDownClass(cls):
-        cls.session.stop_and_check()
+        cls.session.stop()
 
     def setUp(self):
         self.expected_stderr = ""
@@ -180,7 +180,7 @@ class ScreenReader:
         self.addCleanup(self.kestrova.stop)
         # The toolbar gets the focus as a taskbar or Alt+Tab asks the window manager to give
         # it: Orca then reads the control with the focus.
-        self.session.x("xdotool", "windowactivate", "--sync", str(self.kestrova.toolbar))
+        self.session.activate(self.kestrova.toolbar)
 
     def tearDown(self):
         self.assertEqual(kestrova_stderr(self.kestrova, *QT_KEY_TIMEOUTS, *QT_SPI_NOISE), self.expected_stderr,
@@ -199,10 +199,8 @@ class ScreenReader:
     def point(self, at, *utterances):
         """Moves the pointer to a point of the toolbar and waits until Orca says the
         utterances."""
-        toolbar = str(self.kestrova.toolbar)
         return self.heard_after(
-            lambda: self.session.x("xdotool", "mousemove", "--window", toolbar, *map(str, at)),
-            *utterances)
+            lambda: self.session.move_pointer(self.kestrova.toolbar, *at), *utterances)
 
     def test_tab_walks_the_settings_buttons(self):
         for slot in [2, 3, 4, 5, 6, 1]:
@@ -264,7 +262,7 @@ class ScreenReader:
         self.assertEqual(self.kestrova.started(), [])
 
     def test_mouse_review_names_what_lies_under_the_pointer(self):
-        self.session.x("xdotool", "mousemove", "0", "0")  # off Kestrova's windows
+        self.session.move_pointer()  # off Kestrova's windows
         for at, utterance in [(slot_settings_button_at(2), said("settings button", slot=2)),
                               (slot_picture_at(2), said("picture", slot=2)),
                               (slot_settings_button_at(5), said("settings button", slot=5)),
@@ -277,11 +275,11 @@ class ScreenReader:
 
 
 class Openbox(ScreenReader, unittest.TestCase):
-    window_manager = "openbox"
+    window_manager = "Openbox"
 
 
 class Metacity(ScreenReader, unittest.TestCase):
-    window_manager = "metacity"
+    window_manager = "Metacity"
 
 
 if __name__ == "__main__":

@@ -7,11 +7,9 @@ import os
 import re
 import unittest
 
-from kestrova_e2e import (SETTINGS_AREAS, TOOLBAR_AREA, Kestrova, WaylandSession, recorder,
-                          wait_for)
-from test_desktops import check_keyboard_alone
-from test_startup import StartupChecks
-from test_window_manager import FIXED, SIZABLE, allowed_actions
+from kestrova_e2e import (CANNOT_READ, FIXED, SETTINGS_AREAS, SIZABLE, TOOLBAR_AREA, Kestrova,
+                          WaylandSession, recorder, wait_for)
+from startup_checks import StartupChecks
 
 
 def setUpModule():
@@ -41,7 +39,7 @@ class ThroughXWayland(unittest.TestCase):
             with self.subTest(window=which):
                 window = k.toolbar if which == "toolbar" else k.open_settings(which)
                 self.assertEqual(session.geometry(window), (area, "IsViewable"))
-                actions = wait_for(lambda: allowed_actions(session, window), "allowed actions")
+                actions = wait_for(lambda: session.allowed_actions(window), "allowed actions")
                 self.assertLessEqual(frame["allowed"], actions)
                 self.assertFalse(frame["refused"] & actions, f"{which} allows {actions}")
                 properties = session.properties(window)
@@ -54,7 +52,7 @@ class ThroughXWayland(unittest.TestCase):
         self.assertEqual(k.stderr(), "")
 
     def test_keyboard_alone(self):
-        check_keyboard_alone(self, session, self.kestrova, close_key=False)
+        self.kestrova.check_keyboard_alone(self, close_key=False)
 
     def test_started_program_chooses_its_own_platform(self):
         k = self.kestrova
@@ -73,18 +71,14 @@ class ThroughXWayland(unittest.TestCase):
 class StartsThroughXWayland(StartupChecks, unittest.TestCase):
     # mutter weighs the window's user time, the id's time, against the focused window's.
     slow_window_takes_focus = False
-    # mutter draws the pointer itself and moves it from its own input devices, not from
-    # XWayland's test input: the test can neither place it nor read it.
-    busy_pointer_over_desktop = None
+    # mutter draws the pointer over the desktop itself and moves it from its own input devices,
+    # not from XWayland's test input: the test can neither place it there nor read it. Over
+    # Kestrova's toolbar XWayland's pointer shows Kestrova's busy cursor, which the test reads.
+    busy_pointer_over_desktop = CANNOT_READ
 
     def setUp(self):
         self.display = session
         super().setUp()
-
-    def go_to(self, window):
-        # A pager's request: mutter takes the pointer from its own input devices, not from
-        # XWayland's test input, so a click does not give the window the focus.
-        session.x("xdotool", "windowactivate", "--sync", str(window))
 
     def check_desktop_saw(self, start):
         # mutter's own log (MUTTER_DEBUG=startup) in the words of mutter 43 and on, whether it

@@ -4,23 +4,8 @@ actions, and closing through the window manager's own close action."""
 
 import unittest
 
-from kestrova_e2e import SETTINGS_AREAS, SLOTS, TOOLBAR_AREA, Display, Kestrova, wait_for
-
-FIXED = {"allowed": {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"},
-         "refused": {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                     "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN"}}
-SIZABLE = {"allowed": {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE",
-                       "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                       "_NET_WM_ACTION_MAXIMIZE_VERT"},
-           "refused": set()}
-
-
-def allowed_actions(display, window):
-    for line in display.properties(window).splitlines():
-        if line.startswith("_NET_WM_ALLOWED_ACTIONS"):
-            return set(line.split(" = ", 1)[1].split(", "))
-    return set()
-
+from kestrova_e2e import (FIXED, SETTINGS_AREAS, SIZABLE, SLOTS, TOOLBAR_AREA, Display, Kestrova,
+                          wait_for)
 
 class WindowManager(unittest.TestCase):
     def setUp(self):
@@ -41,7 +26,7 @@ class WindowManager(unittest.TestCase):
                 else:
                     window = k.open_settings(which)
                 self.assertEqual(display.geometry(window)[0], area)
-                actions = wait_for(lambda: allowed_actions(display, window), "allowed actions")
+                actions = wait_for(lambda: display.allowed_actions(window), "allowed actions")
                 self.assertLessEqual(frame["allowed"], actions)
                 self.assertFalse(frame["refused"] & actions, f"{which} allows {actions}")
                 self.assertEqual("_NET_WM_STATE_SKIP_TASKBAR" in display.properties(window),
