@@ -6,9 +6,9 @@
 #include "support/ShippedPictures.h"
 #include "support/TestMain.h"
 
-#include "app/system/DesktopProgramStarter.h"
-#include "app/system/PictureFileLoader.h"
-#include "app/system/StartedProgram.h"
+#include "app/launch/DesktopProgramStarter.h"
+#include "app/launch/StartedProgram.h"
+#include "app/pictures/PictureFileLoader.h"
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 #include "toolbar/ToolbarWindow.h"

@@ -2,8 +2,8 @@
 #include "support/KestrovaParts.h"
 #include "support/ScratchFile.h"
 
-#include "app/system/DesktopProgramStarter.h"
-#include "app/system/StartedProgram.h"
+#include "app/launch/DesktopProgramStarter.h"
+#include "app/launch/StartedProgram.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolbar/ProgramLaunch.h"
 
-#include "app/system/StartedProgram.h"
-#include "app/system/StartupNotifier.h"
+#include "app/launch/StartedProgram.h"
+#include "app/seams/StartupNotifier.h"
 
 ProgramLaunch::ProgramLaunch(StartupNotifier &notifier, const QByteArray &id,
                              StartedProgram &program, QObject *parent)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/X11StartupNotifier.h"
+#include "app/x11/X11StartupNotifier.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/system/PictureLoader.h"
+#include "app/seams/PictureLoader.h"
 
 // Reads BMP, GIF and ICO pictures with Qt's image readers. It refuses a BMP cut short, whose
 // missing rows Qt's reader would leave uninitialised; Qt's readers refuse a cut ICO themselves

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/StartedProgram.h"
+#include "app/launch/StartedProgram.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/PictureFileLoader.h"
+#include "app/pictures/PictureFileLoader.h"
 
-#include "app/system/BmpCompleteness.h"
+#include "app/pictures/BmpCompleteness.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/system/StartupNotifier.h"
+#include "app/seams/StartupNotifier.h"
 
 #include <QHash>
 #include <QList>

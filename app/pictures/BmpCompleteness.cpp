@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/BmpCompleteness.h"
+#include "app/pictures/BmpCompleteness.h"
 
 #include <QCoreApplication>
 #include <QtEndian>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/ProgramCommand.h"
+#include "app/launch/ProgramCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
