@@ -30,7 +30,7 @@ int openPidFd(qint64 pid)
 
 } // namespace
 
-StartedProgram::StartedProgram(qint64 pid, QObject *parent) : QObject(parent), m_pid(pid) {}
+StartedProgram::StartedProgram(qint64 pid, QObject *parent) : RunningProgram(parent), m_pid(pid) {}
 
 StartedProgram *StartedProgram::watch(qint64 pid)
 {
