@@ -3,20 +3,15 @@
 
 #include "app/seams/StartupNotifier.h"
 
-#include <QHash>
-#include <QList>
-#include <QSet>
+#include <memory>
 
-#include <xcb/xcb.h>
-
-#include <vector>
-
-class QSocketNotifier;
+class FirstWindowWatch;
+class X11Connection;
 
 // Startup notification as X11 desktops read it (the freedesktop protocol: messages to the root
-// window, an id that ends in the server's time), and the watch for a started program's first
-// window. Both go over a connection of Kestrova's own, opened at the first start: Qt's connection
-// hands its events to Qt alone. Without an X server it announces nothing and sees no window.
+// window, an id that ends in the server's time); the first-window watch tells when a start is
+// over. Both go over a connection of Kestrova's own, opened at the first start. Without an X
+// server it announces nothing and sees no window.
 class X11StartupNotifier : public StartupNotifier
 {
     Q_OBJECT
@@ -31,26 +26,10 @@ public:
 
 private:
     bool connected();
-    quint32 serverTime();
     void send(const QByteArray &message);
-    void setRootWatched(bool watched);
-    QList<quint32> clientWindows();
-    void readEvents();
-    void handle(xcb_generic_event_t *event);
-    void lookAt(quint32 window);
 
-    xcb_connection_t *m_connection = nullptr;
+    std::unique_ptr<X11Connection> m_connection;
+    std::unique_ptr<FirstWindowWatch> m_firstWindow; // goes before the connection it reads
     bool m_triedToConnect = false;
-    int m_screen = 0;
-    quint32 m_root = 0;
-    quint32 m_window = 0; // Kestrova's own, unmapped: the messages' sender, and the clock
-    struct Atoms
-    {
-        quint32 begin, more, clientList, pid, startupId, utf8, clock;
-    } m_atoms{};
-    QSocketNotifier *m_events = nullptr;
-    std::vector<xcb_generic_event_t *> m_heldBack; // read while waiting for the clock
     quint32 m_starts = 0;
-    QHash<QByteArray, qint64> m_watched; // a start's id and its program's process
-    QSet<quint32> m_seenClients;
 };
