@@ -2,11 +2,11 @@
 // Times Kestrova's own work in-process: one "&OK" picture choice with the shipped pictures,
 // and what six slots keep and cost to repaint with small and with 4096 x 4096 pictures.
 //   bench_choice PICTURE_FOLDER [runs]
-#include "app/system/FailureReporter.h"
-#include "app/system/PictureFileLoader.h"
-#include "app/system/ProgramStarter.h"
-#include "app/system/StartupNotifier.h"
-#include "app/system/SystemServices.h"
+#include "app/pictures/PictureFileLoader.h"
+#include "app/seams/FailureReporter.h"
+#include "app/seams/ProgramStarter.h"
+#include "app/seams/StartupNotifier.h"
+#include "app/seams/SystemServices.h"
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureChoice.h"
 

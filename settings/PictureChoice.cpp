@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "settings/PictureChoice.h"
 
-#include "app/system/FailureReporter.h"
-#include "app/system/PictureLoader.h"
-#include "app/system/SystemServices.h"
+#include "app/seams/FailureReporter.h"
+#include "app/seams/PictureLoader.h"
+#include "app/seams/SystemServices.h"
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 

@@ -6,9 +6,9 @@
 #include "support/ShippedPictures.h"
 #include "support/TestMain.h"
 
-#include "app/system/DesktopProgramStarter.h"
-#include "app/system/PictureFileLoader.h"
-#include "app/system/StartedProgram.h"
+#include "app/launch/DesktopProgramStarter.h"
+#include "app/pictures/PictureFileLoader.h"
+#include "app/seams/RunningProgram.h"
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 #include "toolbar/ToolbarWindow.h"
@@ -322,7 +322,7 @@ void TestHostileInput::programThatExitsAtOnceLeavesNoZombie()
     for (int i = 0; i < 20; ++i) {
         const ProgramStarter::Start started = starter.start(program);
         QVERIFY(!started.failure);
-        connect(started.program, &StartedProgram::ended, this,
+        connect(started.program, &RunningProgram::ended, this,
                 [&endings](const QString &how) { endings << how; });
     }
     // Reaped as each ends, while Kestrova's event loop runs on.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/TestMain.h"
 
-#include "app/system/MessageBoxReporter.h"
+#include "app/widgets/MessageBoxReporter.h"
 
 #include <QAccessible>
 #include <QLabel>

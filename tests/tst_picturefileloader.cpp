@@ -5,7 +5,7 @@
 #include "support/ShippedPictures.h"
 #include "support/TestMain.h"
 
-#include "app/system/PictureFileLoader.h"
+#include "app/pictures/PictureFileLoader.h"
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 #include "settings/SettingsWindow.h"

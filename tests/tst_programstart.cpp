@@ -2,8 +2,8 @@
 #include "support/KestrovaParts.h"
 #include "support/ScratchFile.h"
 
-#include "app/system/DesktopProgramStarter.h"
-#include "app/system/StartedProgram.h"
+#include "app/launch/DesktopProgramStarter.h"
+#include "app/seams/RunningProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +125,7 @@ void TestProgramStart::startsExactlyTheNamedFileDetached()
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     // Kestrova's child, which Kestrova reaps when it ends, telling how it ended.
     const QString process = QStringLiteral("/proc/%1").arg(started.program->pid());
-    QSignalSpy ended(started.program, &StartedProgram::ended);
+    QSignalSpy ended(started.program, &RunningProgram::ended);
     QVERIFY(ended.wait());
     QCOMPARE(ended.constFirst().constFirst().toString(), QString());
     QVERIFY2(!QFileInfo::exists(process), "the ended program is left a zombie");

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "toolbar/ProgramLaunch.h"
 
-#include "app/system/StartedProgram.h"
-#include "app/system/StartupNotifier.h"
+#include "app/seams/RunningProgram.h"
+#include "app/seams/StartupNotifier.h"
 
 ProgramLaunch::ProgramLaunch(StartupNotifier &notifier, const QByteArray &id,
-                             StartedProgram &program, QObject *parent)
+                             RunningProgram &program, QObject *parent)
     : QObject(parent), m_notifier(notifier), m_id(id), m_deadline(new QTimer(this))
 {
-    connect(&program, &StartedProgram::ended, this, &ProgramLaunch::finish);
+    connect(&program, &RunningProgram::ended, this, &ProgramLaunch::finish);
     connect(&notifier, &StartupNotifier::windowShown, this, [this](const QByteArray &shown) {
         if (shown == m_id)
             finish({});

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-class StartedProgram;
+class RunningProgram;
 class StartupNotifier;
 
 // One start of a slot's program, from the user's click until the program's first window shows,
@@ -22,7 +22,7 @@ public:
 
     // id is the start's startup notification id (empty where there is none); program is the
     // running program.
-    ProgramLaunch(StartupNotifier &notifier, const QByteArray &id, StartedProgram &program,
+    ProgramLaunch(StartupNotifier &notifier, const QByteArray &id, RunningProgram &program,
                   QObject *parent);
     // Kestrova ends: the desktop's feedback ends with it.
     ~ProgramLaunch() override;

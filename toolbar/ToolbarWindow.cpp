@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "toolbar/ToolbarWindow.h"
 
-#include "app/system/FailureReporter.h"
-#include "app/system/ProgramStarter.h"
-#include "app/system/StartupNotifier.h"
-#include "app/system/SystemServices.h"
+#include "app/seams/FailureReporter.h"
+#include "app/seams/ProgramStarter.h"
+#include "app/seams/StartupNotifier.h"
+#include "app/seams/SystemServices.h"
 #include "app/widgets/PictureBox.h"
 #include "app/widgets/WindowFrame.h"
 #include "settings/SettingsWindow.h"

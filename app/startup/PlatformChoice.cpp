@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup/PlatformChoice.h"
 
-#include <QtGlobal>
+#include "app/x11/X11Connection.h"
 
-#include <xcb/xcb.h>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstring>
@@ -15,15 +15,6 @@ char platformOption[] = "-platform";
 // to Wayland, where "xcb" alone would abort the start.
 char xcbFirst[] = "xcb;wayland";
 char waylandOnly[] = "wayland";
-
-// Whether an X server accepts a connection on this display.
-bool xServerAnswersAt(const QByteArray &display)
-{
-    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
-}
 
 // Qt reads "-platform" and "--platform" alike, anywhere after the program name.
 bool hasPlatformOption(int argc, char **argv)
@@ -42,7 +33,7 @@ PlatformChoice::Environment PlatformChoice::Environment::ofThisProcess()
                             qgetenv("WAYLAND_DISPLAY")};
     if (environment.qpaPlatform.isEmpty() && !environment.display.isEmpty() &&
         !environment.waylandDisplay.isEmpty())
-        environment.xServerAnswers = xServerAnswersAt(environment.display);
+        environment.xServerAnswers = X11Connection::answersAt(environment.display);
     return environment;
 }
 

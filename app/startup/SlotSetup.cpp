@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup/SlotSetup.h"
 
-#include "app/system/FailureReporter.h"
+#include "app/seams/FailureReporter.h"
 #include "toolbar/ToolbarWindow.h"
 
 #include <QDir>

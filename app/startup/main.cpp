@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
+#include "app/launch/DesktopProgramStarter.h"
+#include "app/pictures/PictureFileLoader.h"
+#include "app/pictures/PictureFolder.h"
+#include "app/seams/SystemServices.h"
 #include "app/slots/SlotMemory.h"
 #include "app/startup/Application.h"
 #include "app/startup/CommandLine.h"
 #include "app/startup/PlatformChoice.h"
 #include "app/startup/SlotSetup.h"
-#include "app/system/DesktopProgramStarter.h"
-#include "app/system/MessageBoxReporter.h"
-#include "app/system/PictureFileLoader.h"
-#include "app/system/PictureFolder.h"
-#include "app/system/SystemServices.h"
-#include "app/system/X11StartupNotifier.h"
+#include "app/widgets/MessageBoxReporter.h"
+#include "app/x11/X11StartupNotifier.h"
 #include "toolbar/ToolbarWindow.h"
 
 int main(int argc, char *argv[])

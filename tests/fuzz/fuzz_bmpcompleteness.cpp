@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the BMP header check with any header and any file size.
-#include "app/system/BmpCompleteness.h"
+#include "app/pictures/BmpCompleteness.h"
 
 #include <QtEndian>
 

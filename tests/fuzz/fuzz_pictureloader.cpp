@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the picture loading path: any file content under each picture file name ending,
 // through Kestrova's loader and Qt's readers behind it, and into a picture box.
-#include "app/system/PictureFileLoader.h"
+#include "app/pictures/PictureFileLoader.h"
 #include "app/widgets/PictureBox.h"
 
 #include <QApplication>

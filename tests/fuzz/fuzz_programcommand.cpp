@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the program-start decision on any path text, in a folder of files of every kind.
-#include "app/system/ProgramCommand.h"
+#include "app/launch/ProgramCommand.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "support/ShippedPictures.h"
 #include "support/TestMain.h"
 
-#include "app/system/DesktopProgramStarter.h"
-#include "app/system/PictureFileLoader.h"
+#include "app/launch/DesktopProgramStarter.h"
+#include "app/pictures/PictureFileLoader.h"
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 #include "toolbar/ToolbarWindow.h"

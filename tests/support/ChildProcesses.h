@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QList>
-#include <QString>
+#include "app/launch/ProcessTree.h"
 
 #include <unistd.h>
 
@@ -18,19 +14,10 @@ struct ChildProcesses
     static ChildProcesses now()
     {
         ChildProcesses found;
-        const QByteArray self = QByteArray::number(::getpid());
-        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields[1] == self) {
-                ++found.children;
-                if (fields[0] == "Z")
-                    ++found.zombies;
-            }
+        for (const ProcessTree::Process &child : ProcessTree::childrenOf(::getpid())) {
+            ++found.children;
+            if (child.state == 'Z')
+                ++found.zombies;
         }
         return found;
     }

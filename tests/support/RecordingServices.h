@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/system/FailureReporter.h"
-#include "app/system/PictureLoader.h"
-#include "app/system/ProgramStarter.h"
-#include "app/system/StartedProgram.h"
-#include "app/system/StartupNotifier.h"
-#include "app/system/SystemServices.h"
+#include "app/launch/StartedProgram.h"
+#include "app/seams/FailureReporter.h"
+#include "app/seams/PictureLoader.h"
+#include "app/seams/ProgramStarter.h"
+#include "app/seams/StartupNotifier.h"
+#include "app/seams/SystemServices.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/PictureFolder.h"
+#include "app/pictures/PictureFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/ProgramCommand.h"
+#include "app/launch/ProgramCommand.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,11 +23,6 @@ bool isWindowsProgram(const QString &path)
     const bool windows = ::read(fd, magic, sizeof magic) == 2 && magic[0] == 'M' && magic[1] == 'Z';
     ::close(fd);
     return windows;
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProgramCommand", text);
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 // Qt's BMP reader accepts a file whose pixel data is cut short and leaves the missing rows
 // uninitialised; this finds such files from the header before Qt reads them.
 class BmpCompleteness
 {
+    Q_DECLARE_TR_FUNCTIONS(BmpCompleteness)
+
 public:
     static bool isBmp(const QByteArray &start) { return start.startsWith("BM"); }
 

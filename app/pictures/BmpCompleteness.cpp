@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/BmpCompleteness.h"
+#include "app/pictures/BmpCompleteness.h"
 
-#include <QCoreApplication>
 #include <QtEndian>
 #include <QtNumeric>
 
@@ -13,11 +12,6 @@ namespace {
 template <typename T> T field(const QByteArray &header, qsizetype offset)
 {
     return qFromLittleEndian<T>(header.constData() + offset);
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("BmpCompleteness", text);
 }
 
 } // namespace

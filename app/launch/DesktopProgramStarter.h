@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/system/ProgramStarter.h"
+#include "app/seams/ProgramStarter.h"
 
 #include <functional>
 

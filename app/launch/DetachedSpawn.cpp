@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/DetachedSpawn.h"
+#include "app/launch/DetachedSpawn.h"
 
 #include <QCoreApplication>
 #include <QFile>

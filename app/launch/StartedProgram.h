@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QObject>
+#include "app/seams/RunningProgram.h"
+
 #include <QString>
 
 // A program Kestrova started, as long as it runs. watch() reaps it when it ends, so it leaves no
 // zombie; tests make one and emit ended() themselves.
-class StartedProgram : public QObject
+class StartedProgram : public RunningProgram
 {
     Q_OBJECT
 
@@ -17,15 +18,11 @@ public:
     // after ended().
     static StartedProgram *watch(qint64 pid);
 
-    qint64 pid() const { return m_pid; }
+    qint64 pid() const override { return m_pid; }
 
     // How a wait status reads to the user: "exited with status 3", "was ended by signal 9
     // (Killed)"; empty for an exit with status 0.
     static QString failureOf(int waitStatus);
-
-Q_SIGNALS:
-    // failure is empty when the program exited with status 0.
-    void ended(const QString &failure);
 
 private:
     void reap();

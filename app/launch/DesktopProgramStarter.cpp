@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/DesktopProgramStarter.h"
+#include "app/launch/DesktopProgramStarter.h"
 
-#include "app/system/DetachedSpawn.h"
-#include "app/system/ProgramCommand.h"
-#include "app/system/StartedProgram.h"
+#include "app/launch/DetachedSpawn.h"
+#include "app/launch/ProgramCommand.h"
+#include "app/launch/StartedProgram.h"
 
 #include <QStandardPaths>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/system/FailureReporter.h"
+#include "app/seams/FailureReporter.h"
 
 // Reports a failure on standard error and in a message box over the failing window.
 class MessageBoxReporter : public FailureReporter

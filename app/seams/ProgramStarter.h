@@ -6,7 +6,7 @@
 
 #include <optional>
 
-class StartedProgram;
+class RunningProgram;
 
 // Starts a slot's program; tests put a recorder in its place.
 class ProgramStarter
@@ -15,7 +15,7 @@ public:
     struct Start
     {
         std::optional<QString> failure;    // why the program was not started
-        StartedProgram *program = nullptr; // else the program, until it ends
+        RunningProgram *program = nullptr; // else the program, until it ends
     };
 
     virtual ~ProgramStarter() = default;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,8 @@
 // it stands: never split into words and never given to a shell.
 class ProgramCommand
 {
+    Q_DECLARE_TR_FUNCTIONS(ProgramCommand)
+
 public:
     // findWine gives the Wine program that runs Windows programs, or nothing when there is
     // none; it is asked only for a Windows program.

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/PictureFileLoader.h"
+#include "app/pictures/PictureFileLoader.h"
 
-#include "app/system/BmpCompleteness.h"
+#include "app/pictures/BmpCompleteness.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -13,11 +12,6 @@ namespace {
 LoadedPicture failure(const QString &reason)
 {
     return {QImage(), reason};
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("PictureFileLoader", text);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/MessageBoxReporter.h"
+#include "app/widgets/MessageBoxReporter.h"
 
 #include <QApplication>
 #include <QMessageBox>

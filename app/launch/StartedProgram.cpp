@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/system/StartedProgram.h"
+#include "app/launch/StartedProgram.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -30,7 +30,7 @@ int openPidFd(qint64 pid)
 
 } // namespace
 
-StartedProgram::StartedProgram(qint64 pid, QObject *parent) : QObject(parent), m_pid(pid) {}
+StartedProgram::StartedProgram(qint64 pid, QObject *parent) : RunningProgram(parent), m_pid(pid) {}
 
 StartedProgram *StartedProgram::watch(qint64 pid)
 {
