@@ -61,7 +61,8 @@ def main(source):
             stem = re.sub(r"\d+$", "", name)
             if not (declared(name) or f'"{name}"' in anywhere or f'"{stem}%1"' in anywhere):
                 wrong.append(f"{token}: no such class or object name")
-        elif not re.search(rf"\b{re.escape(name)}\b", anywhere):
+        elif not (re.search(rf"\b{name}\b", anywhere) if re.fullmatch(r"\w+", name)
+                  else name in anywhere):
             wrong.append(f"{token}: named nowhere in the code")
     for line in wrong:
         print(line, flush=True)
