@@ -171,8 +171,9 @@ int cursor()
     // The extension answers nothing else before its version is asked.
     std::free(xcb_xfixes_query_version_reply(
         connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, 0), nullptr));
-    xcb_xfixes_get_cursor_image_and_name_reply_t *shown = xcb_xfixes_get_cursor_image_and_name_reply(
-        connection, xcb_xfixes_get_cursor_image_and_name(connection), nullptr);
+    xcb_xfixes_get_cursor_image_and_name_reply_t *shown =
+        xcb_xfixes_get_cursor_image_and_name_reply(
+            connection, xcb_xfixes_get_cursor_image_and_name(connection), nullptr);
     if (!shown) {
         std::fprintf(stderr, "e2e_tool: the X server gives no cursor image\n");
         xcb_disconnect(connection);
@@ -212,9 +213,10 @@ int scaled(const char *file, int width, int height)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: e2e_tool close [--wm] WINDOW | frame WINDOW | under-pointer | cursor\n"
-                         "       e2e_tool startup-messages READY_FD\n"
-                         "       e2e_tool scaled PICTURE WIDTH HEIGHT\n");
+    std::fprintf(stderr,
+                 "usage: e2e_tool close [--wm] WINDOW | frame WINDOW | under-pointer | cursor\n"
+                 "       e2e_tool startup-messages READY_FD\n"
+                 "       e2e_tool scaled PICTURE WIDTH HEIGHT\n");
     return 2;
 }
 

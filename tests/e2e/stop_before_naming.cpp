@@ -78,8 +78,8 @@ int renameat(int fromDir, const char *from, int toDir, const char *to) noexcept
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned flags) noexcept
 {
     stopBeforeNaming("renameat2", fromDir, from, toDir, to);
-    return next<int(int, const char *, int, const char *, unsigned)>("renameat2")(
-        fromDir, from, toDir, to, flags);
+    return next<int(int, const char *, int, const char *, unsigned)>("renameat2")(fromDir, from,
+                                                                                  toDir, to, flags);
 }
 
 int link(const char *from, const char *to) noexcept
@@ -91,7 +91,7 @@ int link(const char *from, const char *to) noexcept
 int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) noexcept
 {
     stopBeforeNaming("linkat", fromDir, from, toDir, to);
-    return next<int(int, const char *, int, const char *, int)>("linkat")(fromDir, from, toDir,
-                                                                          to, flags);
+    return next<int(int, const char *, int, const char *, int)>("linkat")(fromDir, from, toDir, to,
+                                                                          flags);
 }
 }
