@@ -633,8 +633,8 @@ void TestToolbarWindow::startShowsUntilTheProgramShowsOrEnds()
     QCOMPARE(seams.starter.startupIds, QByteArrayList{"start-1"});
     QCOMPARE(seams.startup.events, (QByteArrayList{"begin start-1", "watch start-1 4000"}));
     const StartupNotifier::Launch &launch = seams.startup.launches.constFirst();
-    QCOMPARE(QStringList({launch.name, launch.binary, launch.description}),
-             QStringList({"epsxe", "epsxe", "Starting epsxe from slot 2 of Kestrova"}));
+    QCOMPARE(QStringList({launch.name, launch.binary, launch.description, launch.windowClass}),
+             QStringList({"epsxe", "epsxe", "Starting epsxe from slot 2 of Kestrova", "epsxe"}));
     QVERIFY(picture->isBusy());
     QVERIFY(accessible(picture)->state().busy);
     QCOMPARE(toolbar.cursor().shape(), Qt::BusyCursor);

@@ -99,7 +99,8 @@ void ToolbarWindow::startProgram(int slot)
     const QString name = heldBy(slot);
     const QByteArray id = m_services.startup.begin(
         {name, QFileInfo(programPath).fileName(),
-         tr("Starting %1 from slot %2 of Kestrova").arg(name, QString::number(slot))});
+         tr("Starting %1 from slot %2 of Kestrova").arg(name, QString::number(slot)),
+         m_services.starter.windowClass(programPath)});
     const ProgramStarter::Start started = m_services.starter.start(programPath, id);
     if (!started.failure) {
         countStart(slot, +1);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 
 #include <optional>
@@ -23,4 +24,10 @@ public:
     // Returns at once. A startupId that is not empty reaches the program as its startup
     // notification id and its activation token.
     virtual Start start(const QString &programPath, const QByteArray &startupId = {}) = 0;
+    // The WM_CLASS the program's windows carry, as far as it can be told before the start:
+    // toolkits and Wine name them after the program's file.
+    virtual QString windowClass(const QString &programPath) const
+    {
+        return QFileInfo(programPath).fileName();
+    }
 };

@@ -2,10 +2,14 @@
 #include "app/x11/FirstWindowWatch.h"
 
 #include "app/launch/ProcessTree.h"
+#include "app/x11/StartupMessage.h"
+#include "app/x11/WindowClassRule.h"
 #include "app/x11/X11Connection.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -16,18 +20,40 @@ template <typename Reply> ReplyPtr<Reply> owned(Reply *reply)
     return ReplyPtr<Reply>(reply, &std::free);
 }
 
+using PropertyReply = ReplyPtr<xcb_get_property_reply_t>;
+
+PropertyReply replyTo(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+{
+    return owned(xcb_get_property_reply(connection, cookie, nullptr));
+}
+
+QByteArray bytes(const PropertyReply &reply)
+{
+    if (!reply || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+quint32 cardinal(const PropertyReply &reply)
+{
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4)
+        return 0;
+    return *static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+}
+
 } // namespace
 
 FirstWindowWatch::FirstWindowWatch(X11Connection &connection) : m_connection(connection) {}
 
-void FirstWindowWatch::watch(const QByteArray &id, qint64 pid)
+void FirstWindowWatch::watch(const QByteArray &id, qint64 pid, const QString &windowClass)
 {
     if (m_watched.isEmpty()) {
         setRootWatched(true);
         const QList<quint32> clients = clientWindows();
         m_seenClients = QSet<quint32>(clients.cbegin(), clients.cend());
     }
-    m_watched.insert(id, pid);
+    m_watched.insert(id, {pid, windowClass});
 }
 
 void FirstWindowWatch::forget(const QByteArray &id)
@@ -37,7 +63,8 @@ void FirstWindowWatch::forget(const QByteArray &id)
 }
 
 // New top-level windows show in the window manager's client list, or, with no window manager,
-// as windows mapped on the root. Kestrova listens only while a start waits for its window.
+// as windows mapped on the root; other clients' startup messages come to the root as well.
+// Kestrova listens only while a start waits for its window.
 void FirstWindowWatch::setRootWatched(bool watched)
 {
     const uint32_t mask =
@@ -88,33 +115,66 @@ void FirstWindowWatch::handle(xcb_generic_event_t *event)
             lookAt(map->window);
         return;
     }
+    case XCB_CLIENT_MESSAGE:
+        read(*reinterpret_cast<xcb_client_message_event_t *>(event));
+        return;
     default:
         return;
     }
+}
+
+// A toolkit ends its start itself at its first map: that is the window, whatever the window
+// names.
+void FirstWindowWatch::read(const xcb_client_message_event_t &message)
+{
+    const X11Atoms &atoms = m_connection.atoms();
+    const bool beginning = message.type == atoms.startupInfoBegin;
+    if ((!beginning && message.type != atoms.startupInfo) || message.format != 8 ||
+        message.window == m_connection.window())
+        return;
+    char piece[20];
+    std::memcpy(piece, message.data.data8, sizeof piece);
+    const std::optional<QByteArray> text = m_messages.add(message.window, beginning, piece);
+    const std::optional<StartupMessage> parsed = text ? StartupMessage::parse(*text) : std::nullopt;
+    if (!parsed || parsed->kind != "remove")
+        return;
+    const QByteArray id = parsed->value("ID").toUtf8();
+    if (m_watched.contains(id))
+        Q_EMIT windowShown(id);
 }
 
 void FirstWindowWatch::lookAt(quint32 window)
 {
     xcb_connection_t *connection = m_connection.xcb();
     const X11Atoms &atoms = m_connection.atoms();
-    // Both requests go out before either reply is read: one round trip, not two.
-    const xcb_get_property_cookie_t pidCookie =
-        xcb_get_property(connection, 0, window, atoms.wmPid, XCB_ATOM_CARDINAL, 0, 1);
-    const xcb_get_property_cookie_t idCookie =
-        xcb_get_property(connection, 0, window, atoms.startupId, atoms.utf8String, 0, 256);
-    const auto pidReply = owned(xcb_get_property_reply(connection, pidCookie, nullptr));
-    const auto idReply = owned(xcb_get_property_reply(connection, idCookie, nullptr));
-    qint64 pid = 0;
-    if (pidReply && pidReply->format == 32 && xcb_get_property_value_length(pidReply.get()) == 4)
-        pid = *static_cast<const quint32 *>(xcb_get_property_value(pidReply.get()));
-    QByteArray startupId;
-    if (idReply && idReply->format == 8)
-        startupId = QByteArray(static_cast<const char *>(xcb_get_property_value(idReply.get())),
-                               xcb_get_property_value_length(idReply.get()));
+    // Every request goes out before the first reply is read: one round trip, and a second only
+    // for the client leader's startup id.
+    const auto get = [&](xcb_window_t of, xcb_atom_t name, xcb_atom_t type, uint32_t length) {
+        return xcb_get_property(connection, 0, of, name, type, 0, length);
+    };
+    const auto pidCookie = get(window, atoms.wmPid, XCB_ATOM_CARDINAL, 1);
+    const auto idCookie = get(window, atoms.startupId, atoms.utf8String, 256);
+    const auto classCookie = get(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+    const auto leaderCookie = get(window, atoms.clientLeader, XCB_ATOM_WINDOW, 1);
+    const qint64 pid = cardinal(replyTo(connection, pidCookie));
+    QByteArray startupId = bytes(replyTo(connection, idCookie));
+    const QByteArray windowClass = bytes(replyTo(connection, classCookie));
+    const quint32 leader = cardinal(replyTo(connection, leaderCookie));
+    if (startupId.isEmpty() && leader != 0 && leader != window)
+        startupId = bytes(replyTo(connection, get(leader, atoms.startupId, atoms.utf8String, 256)));
 
-    QList<QByteArray> shown;
+    QList<QByteArray> byProcess;
     for (auto watched = m_watched.cbegin(); watched != m_watched.cend(); ++watched) {
-        if (startupId == watched.key() || (pid > 0 && ProcessTree::startedBy(pid, watched.value())))
+        if (pid > 0 && ProcessTree::startedBy(pid, watched->pid))
+            byProcess << watched.key();
+    }
+    // The class alone speaks for a window that names no process of a start: one with no process
+    // at all, or one in a PID namespace of its own, as sandboxes start programs.
+    QList<QByteArray> shown = byProcess;
+    for (auto watched = m_watched.cbegin(); watched != m_watched.cend(); ++watched) {
+        if (!byProcess.contains(watched.key()) &&
+            (startupId == watched.key() ||
+             (byProcess.isEmpty() && WindowClassRule::matches(windowClass, watched->windowClass))))
             shown << watched.key();
     }
     for (const QByteArray &id : shown)

@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/x11/StartupMessageReader.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QString>
 
 #include <xcb/xcb.h>
 
 class X11Connection;
 
 // Watches for a started program's first top-level window: one whose process is the program or
-// one it started, or that names the start's id as its startup id.
+// one it started; one that names the start's id as its startup id, itself or through its client
+// leader, as programs in a sandbox of their own do; one that names no process of a start and
+// whose class is the program's. A toolkit that ends the start itself, with a remove message, ends
+// the watch too.
 class FirstWindowWatch : public QObject
 {
     Q_OBJECT
@@ -20,7 +26,7 @@ class FirstWindowWatch : public QObject
 public:
     explicit FirstWindowWatch(X11Connection &connection);
 
-    void watch(const QByteArray &id, qint64 pid);
+    void watch(const QByteArray &id, qint64 pid, const QString &windowClass);
     void forget(const QByteArray &id);
     // Every event of the connection comes here.
     void handle(xcb_generic_event_t *event);
@@ -32,8 +38,16 @@ private:
     void setRootWatched(bool watched);
     QList<quint32> clientWindows();
     void lookAt(quint32 window);
+    void read(const xcb_client_message_event_t &message);
+
+    struct Watched
+    {
+        qint64 pid = 0; // the program's process
+        QString windowClass;
+    };
 
     X11Connection &m_connection;
-    QHash<QByteArray, qint64> m_watched; // a start's id and its program's process
+    QHash<QByteArray, Watched> m_watched; // by the start's id
     QSet<quint32> m_seenClients;
+    StartupMessageReader m_messages;
 };

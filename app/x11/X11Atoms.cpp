@@ -14,6 +14,7 @@ constexpr std::pair<xcb_atom_t X11Atoms::*, const char *> names[] = {
     {&X11Atoms::clientList, "_NET_CLIENT_LIST"},
     {&X11Atoms::wmPid, "_NET_WM_PID"},
     {&X11Atoms::startupId, "_NET_STARTUP_ID"},
+    {&X11Atoms::clientLeader, "WM_CLIENT_LEADER"},
     {&X11Atoms::wmState, "_NET_WM_STATE"},
     {&X11Atoms::wmStateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
     {&X11Atoms::utf8String, "UTF8_STRING"},

@@ -12,6 +12,7 @@ struct X11Atoms
     xcb_atom_t clientList = XCB_ATOM_NONE;         // _NET_CLIENT_LIST
     xcb_atom_t wmPid = XCB_ATOM_NONE;              // _NET_WM_PID
     xcb_atom_t startupId = XCB_ATOM_NONE;          // _NET_STARTUP_ID
+    xcb_atom_t clientLeader = XCB_ATOM_NONE;       // WM_CLIENT_LEADER
     xcb_atom_t wmState = XCB_ATOM_NONE;            // _NET_WM_STATE
     xcb_atom_t wmStateSkipTaskbar = XCB_ATOM_NONE; // _NET_WM_STATE_SKIP_TASKBAR
     xcb_atom_t utf8String = XCB_ATOM_NONE;         // UTF8_STRING

@@ -2,6 +2,7 @@
 #include "app/x11/X11StartupNotifier.h"
 
 #include "app/x11/FirstWindowWatch.h"
+#include "app/x11/StartupMessage.h"
 #include "app/x11/X11Connection.h"
 
 #include <cstring>
@@ -11,14 +12,6 @@
 namespace {
 
 constexpr int messageChunk = 20; // bytes of a message that one client message carries
-
-// A value as the protocol quotes it: in double quotes, with backslash before " and \.
-QByteArray quoted(const QString &value)
-{
-    QByteArray text = value.toUtf8();
-    text.replace('\\', "\\\\").replace('"', "\\\"");
-    return '"' + text + '"';
-}
 
 } // namespace
 
@@ -67,10 +60,19 @@ QByteArray X11StartupNotifier::begin(const Launch &launch)
     const QByteArray id = "kestrova-" + QByteArray::number(::getpid()) + '-' +
                           QByteArray::number(++m_starts) + "_TIME" +
                           QByteArray::number(m_connection->serverTime());
-    send("new: ID=" + quoted(QString::fromLatin1(id)) + " NAME=" + quoted(launch.name) +
-         " SCREEN=" + QByteArray::number(m_connection->screen()) + " BIN=" + quoted(launch.binary) +
-         " DESCRIPTION=" + quoted(launch.description) +
-         " LAUNCHED_BY=" + quoted(QStringLiteral("Kestrova")));
+    StartupMessage message{"new",
+                           {{"ID", QString::fromLatin1(id)},
+                            {"NAME", launch.name},
+                            {"SCREEN", QString::number(m_connection->screen())},
+                            {"BIN", launch.binary}}};
+    // WMCLASS lets a window manager match a window that names neither its process nor its start,
+    // as toolkits other than GTK make them.
+    if (!launch.windowClass.isEmpty())
+        message.fields.append({"WMCLASS", launch.windowClass});
+    message.fields.append({"DESCRIPTION", launch.description});
+    message.fields.append({"LAUNCHED_BY", QStringLiteral("Kestrova")});
+    send(message.text());
+    m_windowClasses.insert(id, launch.windowClass);
     return id;
 }
 
@@ -78,7 +80,7 @@ void X11StartupNotifier::watch(const QByteArray &id, qint64 pid)
 {
     if (id.isEmpty() || !m_connection)
         return;
-    m_firstWindow->watch(id, pid);
+    m_firstWindow->watch(id, pid, m_windowClasses.value(id));
 }
 
 void X11StartupNotifier::end(const QByteArray &id)
@@ -86,5 +88,6 @@ void X11StartupNotifier::end(const QByteArray &id)
     if (id.isEmpty() || !m_connection)
         return;
     m_firstWindow->forget(id);
-    send("remove: ID=" + quoted(QString::fromLatin1(id)));
+    m_windowClasses.remove(id);
+    send(StartupMessage{"remove", {{"ID", QString::fromLatin1(id)}}}.text());
 }

@@ -3,6 +3,8 @@
 
 #include "app/seams/StartupNotifier.h"
 
+#include <QHash>
+
 #include <memory>
 
 class FirstWindowWatch;
@@ -30,6 +32,7 @@ private:
 
     std::unique_ptr<X11Connection> m_connection;
     std::unique_ptr<FirstWindowWatch> m_firstWindow; // goes before the connection it reads
+    QHash<QByteArray, QString> m_windowClasses;      // a start's id and its launch's window class
     bool m_triedToConnect = false;
     quint32 m_starts = 0;
 };

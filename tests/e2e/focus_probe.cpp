@@ -6,10 +6,16 @@
 // $KESTROVA_E2E_FOCUS_WAIT seconds (10) have passed since it mapped the window. It then runs until
 // it is closed or killed. Given $KESTROVA_E2E_PROBE_GATE, it starts as slowly as the test wants:
 // it makes its window only once the file that names exists.
+// $KESTROVA_E2E_PROBE_AS makes it one of the other kinds of program a launcher meets, each a word
+// of the list: "class=NAME" names its window's class after NAME; "nopid" leaves out the window's
+// process (older X programs); "leader" puts the startup id on a client leader window instead of
+// the window (GTK, Qt); "remove" ends the start itself after its map (GTK, Qt); "notime" takes no
+// user time from the id (Qt, SDL).
 #include "XcbAtom.h"
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +39,44 @@ void report(xcb_window_t window, const char *result)
     if (FILE *file = log ? std::fopen(log, "a") : nullptr) {
         std::fprintf(file, "%u %s\n", window, result);
         std::fclose(file);
+    }
+}
+
+bool is(const char *kind)
+{
+    const char *as = std::getenv("KESTROVA_E2E_PROBE_AS");
+    const std::size_t length = std::strlen(kind);
+    for (const char *word = as; word && *word; word += std::strcspn(word, " ")) {
+        word += std::strspn(word, " ");
+        if (std::strncmp(word, kind, length) == 0 && (word[length] == ' ' || word[length] == 0))
+            return true;
+    }
+    return false;
+}
+
+const char *classAs()
+{
+    const char *as = std::getenv("KESTROVA_E2E_PROBE_AS");
+    const char *found = as ? std::strstr(as, "class=") : nullptr;
+    return found ? found + 6 : nullptr;
+}
+
+// A message to the root window, in the pieces of 20 bytes startup notification uses.
+void sendStartupMessage(xcb_connection_t *connection, xcb_window_t root, xcb_window_t from,
+                        const char *text)
+{
+    const xcb_atom_t begin = xcbAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = xcbAtom(connection, "_NET_STARTUP_INFO");
+    const std::size_t size = std::strlen(text) + 1;
+    for (std::size_t at = 0; at < size; at += 20) {
+        xcb_client_message_event_t event = {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = from;
+        event.type = at == 0 ? begin : more;
+        std::memcpy(event.data.data8, text + at, size - at < 20 ? size - at : 20);
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE,
+                       reinterpret_cast<const char *>(&event));
     }
 }
 
@@ -68,9 +112,18 @@ int main()
     const char title[] = "Focus probe";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
                         XCB_ATOM_STRING, 8, sizeof title - 1, title);
-    const char windowClass[] = "focus_probe\0Focus_probe";
+    char windowClass[256] = "focus_probe\0Focus_probe";
+    std::size_t classSize = sizeof "focus_probe\0Focus_probe";
+    if (const char *name = classAs()) {
+        const std::size_t length = std::min(std::strcspn(name, " "), std::size_t(120));
+        std::memcpy(windowClass, name, length);
+        windowClass[length] = 0;
+        std::memcpy(windowClass + length + 1, name, length);
+        windowClass[2 * length + 1] = 0;
+        classSize = 2 * length + 2;
+    }
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
-                        XCB_ATOM_STRING, 8, sizeof windowClass, windowClass);
+                        XCB_ATOM_STRING, 8, uint32_t(classSize), windowClass);
     const uint32_t place[18] = {1 | 2, 60, 700, 240, 120}; // WM_NORMAL_HINTS: USPosition, USSize
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, place);
@@ -81,14 +134,33 @@ int main()
     const xcb_atom_t deleteWindow = xcbAtom(connection, "WM_DELETE_WINDOW");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1,
                         &deleteWindow);
-    setCardinal(connection, window, "_NET_WM_PID", uint32_t(::getpid()));
+    if (!is("nopid"))
+        setCardinal(connection, window, "_NET_WM_PID", uint32_t(::getpid()));
+    const char *id = std::getenv("DESKTOP_STARTUP_ID");
     // As a toolkit does with the id a launcher gives it: "..._TIME<click time>".
-    if (const char *id = std::getenv("DESKTOP_STARTUP_ID")) {
-        if (const char *time = std::strstr(id, "_TIME"))
-            setCardinal(connection, window, "_NET_WM_USER_TIME",
-                        uint32_t(std::strtoul(time + 5, nullptr, 10)));
+    if (const char *time = id && !is("notime") ? std::strstr(id, "_TIME") : nullptr)
+        setCardinal(connection, window, "_NET_WM_USER_TIME",
+                    uint32_t(std::strtoul(time + 5, nullptr, 10)));
+    xcb_window_t leader = window;
+    if (is("leader")) {
+        leader = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, leader, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t clientLeader = xcbAtom(connection, "WM_CLIENT_LEADER");
+        for (const xcb_window_t of : {window, leader})
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, of, clientLeader,
+                                XCB_ATOM_WINDOW, 32, 1, &leader);
+        if (id)
+            xcb_change_property(
+                connection, XCB_PROP_MODE_REPLACE, leader, xcbAtom(connection, "_NET_STARTUP_ID"),
+                xcbAtom(connection, "UTF8_STRING"), 8, uint32_t(std::strlen(id)), id);
     }
     xcb_map_window(connection, window);
+    if (id && is("remove")) {
+        char message[512];
+        std::snprintf(message, sizeof message, "remove: ID=%s", id);
+        sendStartupMessage(connection, screen->root, leader, message);
+    }
     xcb_flush(connection);
 
     const char *wait = std::getenv("KESTROVA_E2E_FOCUS_WAIT");

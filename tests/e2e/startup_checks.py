@@ -8,6 +8,7 @@ message when a program fails before it shows a window."""
 import os
 import shlex
 import subprocess
+import time
 
 from kestrova_e2e import (CANNOT_READ, FOCUS_PROBE, PICTURES, TOOLBAR_TITLE, Kestrova,
                           picture_table, slot_picture_at, startup_message, wait_for,
@@ -31,6 +32,19 @@ def slow_program(folder, gate):
     return path
 
 
+def probe_program(folder, name, kinds, gate=None, sandboxed=False):
+    """A program of that file name whose window is a focus probe's of those kinds
+    (KESTROVA_E2E_PROBE_AS, focus_probe.cpp); sandboxed, in a PID namespace of its own, as
+    Flatpak starts programs with bubblewrap. With a gate, the window shows once that file exists."""
+    path = os.path.join(folder, name)
+    sandbox = "bwrap --dev-bind / / --unshare-pid --die-with-parent " if sandboxed else ""
+    gated = f"KESTROVA_E2E_PROBE_GATE={shlex.quote(gate)} " if gate else ""
+    write_program(path, f"{gated}KESTROVA_E2E_PROBE_AS={shlex.quote(kinds)} "
+                        f"KESTROVA_E2E_FOCUS_WAIT={FOCUS_WAIT} "
+                        f"exec {sandbox}{shlex.quote(FOCUS_PROBE)}\n")
+    return path
+
+
 def washed(image, colour, opacity):
     """The image under a wash of colour."""
     return type(image)(image.width, image.height,
@@ -51,7 +65,10 @@ class StartupChecks:
     takes the focus from the window the user typed into after the click
     (slow_window_takes_focus), and whether the window manager shows a busy pointer over the
     desktop while a start is under way (busy_pointer_over_desktop; CANNOT_READ where the test
-    can neither move the pointer there nor read it)."""
+    can neither move the pointer there nor read it); and whether a window that takes no user time
+    from its start's id, as Qt's and SDL's do not, takes the focus so when its class is the one the
+    start announced (class_window_takes_focus), and when it is another
+    (unclassed_window_takes_focus)."""
 
     def setUp(self):
         self.kestrova = Kestrova(self.display)
@@ -101,6 +118,7 @@ class StartupChecks:
         self.assertRegex(start, rf"^kestrova-{k.process.pid}-1_TIME[0-9]+$")
         start_time = int(start.rsplit("_TIME", 1)[1])
         self.assertEqual(fields, {"NAME": NAME, "SCREEN": "0", "BIN": "slow-emulator",
+                                  "WMCLASS": "slow-emulator",
                                   "DESCRIPTION": f"Starting {NAME} from slot 1 of Kestrova",
                                   "LAUNCHED_BY": "Kestrova"})
         wait_for(lambda: os.path.exists(k.log + ".env"), "the program to start")
@@ -149,6 +167,73 @@ class StartupChecks:
             self.assertEqual((focus, display.focused_window()), ("not focused", user))
         self.check_desktop_saw(start)
         self.assertEqual(k.stderr(), "")
+
+    def test_windows_that_name_no_process_of_the_start(self):
+        """Programs whose window names neither their process nor, on itself, their start: each
+        start ends at its window, long before Kestrova's 30 s."""
+        display, k = self.display, self.kestrova
+        programs = {
+            # Flatpak's way: the process is one of its own PID namespace, and the toolkit puts
+            # the id on its client leader window.
+            4: probe_program(display.root, "sandboxed-emulator", "leader", sandboxed=True),
+            # A toolkit that ends its start itself.
+            5: probe_program(display.root, "toolkit-emulator", "nopid remove"),
+            # An older X program: no process, no id, only its class.
+            6: probe_program(display.root, "Old-X-Program", "nopid class=old-x-program"),
+        }
+        for slot, program in programs.items():
+            k.set_up(slot, program, "vgs")
+        for slot in programs:
+            with self.subTest(slot=slot):
+                k.click_picture(slot)
+                starts = wait_for(lambda: [f["ID"] for kind, f in self.kestrovas_messages()
+                                           if kind == "new"][slot - 4:],
+                                  "Kestrova's startup notification")
+                wait_for(lambda: ("remove", {"ID": starts[0]}) in self.kestrovas_messages(),
+                         "the start to end at its window", timeout=10)
+                window, _ = wait_for(lambda: k.focus_reports()[slot - 4:],
+                                     "the program's window")[0]
+                self.assertTrue(display.is_mapped(int(window)))
+        self.assertEqual(k.stderr(), "")
+
+    def test_late_window_without_user_time(self):
+        """A slow program whose window takes no user time from the id, as Qt's and SDL's do not:
+        whether it takes the focus from where the user went on typing, with the class the start
+        announced and with another."""
+        display, k = self.display, self.kestrova
+        user = self.user_window()
+        cases = [("classy-emulator", "classy-emulator", self.class_window_takes_focus),
+                 ("unclassed-emulator", "focus_probe", self.unclassed_window_takes_focus)]
+        for slot, (program, window_class, takes_focus) in enumerate(cases, start=1):
+            with self.subTest(window_class=window_class):
+                gate = os.path.join(k.folder, f"gate-{slot}")
+                k.set_up(slot, probe_program(display.root, program,
+                                             f"notime class={window_class}", gate=gate), "vgs")
+                display.go_to(user)
+                display.assert_focused(self, user, "the user's other window")
+                k.click_picture(slot)
+                new = wait_for(lambda: self.kestrovas_messages()[2 * slot - 2:],
+                               "Kestrova's startup notification")
+                self.assertEqual(new[0][1]["WMCLASS"], program)
+                display.go_to(user)
+                display.assert_focused(self, user, "the user's other window again")
+                display.type_in(user, "typed on")
+                # openbox weighs the user's typing only when it came in the last half second (a
+                # second, in later releases) before the window maps: here it does not, so that
+                # what decides is the same on a slow machine as on a fast one.
+                time.sleep(1.5)
+                with open(gate, "w"):
+                    pass
+                window, focus = wait_for(lambda: k.focus_reports()[slot - 1:],
+                                         "the program's window to show")[0]
+                wait_for(lambda: len(self.kestrovas_messages()) == 2 * slot,
+                         "Kestrova to end the start")
+                self.assertEqual((focus, display.focused_window()),
+                                 ("focused", int(window)) if takes_focus
+                                 else ("not focused", user))
+                # It shows where the user's window is.
+                display.close(int(window))
+                wait_for(lambda: not display.is_mapped(int(window)), "the program's window to close")
 
     def test_program_ending_without_a_window(self):
         """A wrapper that hands over to another process and ends with status 0: the start ends

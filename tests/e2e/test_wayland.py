@@ -75,6 +75,8 @@ class StartsThroughXWayland(StartupChecks, unittest.TestCase):
     # not from XWayland's test input: the test can neither place it there nor read it. Over
     # Kestrova's toolbar XWayland's pointer shows Kestrova's busy cursor, which the test reads.
     busy_pointer_over_desktop = CANNOT_READ
+    class_window_takes_focus = False
+    unclassed_window_takes_focus = True
 
     def setUp(self):
         self.display = session
