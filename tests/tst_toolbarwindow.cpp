@@ -3,8 +3,11 @@
 #include "support/RecordingServices.h"
 #include "support/TestMain.h"
 
+#include "app/pictures/PictureFileLoader.h"
 #include "app/widgets/PictureBox.h"
+#include "settings/PictureTable.h"
 #include "settings/SettingsWindow.h"
+#include "support/ShippedPictures.h"
 #include "toolbar/ProgramLaunch.h"
 #include "toolbar/ToolbarWindow.h"
 
@@ -16,6 +19,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -50,6 +56,58 @@ void chooseProgram(QWidget *toolbar, int slot, const QString &path)
     SettingsWindow *settings = Parts::settingsWindow(slot);
     Parts::pathField(settings)->setText(path);
     clickOn(Parts::okButton(settings));
+}
+
+// WCAG's relative luminance and contrast ratio, 1 to 21.
+double luminance(QRgb rgb)
+{
+    const auto linear = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double first = luminance(a), second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// How plainly a busy slot stands out from the idle one, from the two images: at each place along
+// the slot's edge, the most the busy look changes a pixel within 4 pixels inwards (inside the
+// 1-pixel border, which never changes), as a contrast ratio; the least of those, and the mean
+// change of luminance over the whole slot.
+struct BusyVisibility
+{
+    double edgeContrast = 0;
+    double meanChange = 0;
+};
+
+BusyVisibility busyVisibility(const QImage &idle, const QImage &busy)
+{
+    const int width = idle.width(), height = idle.height();
+    const auto strongest = [&](QPoint at, QPoint inwards) {
+        double most = 1;
+        for (int depth = 1; depth <= 4; ++depth) {
+            const QPoint p = at + inwards * depth;
+            most = std::max(most, contrast(idle.pixel(p), busy.pixel(p)));
+        }
+        return most;
+    };
+    double least = 21;
+    for (int x = 4; x < width - 4; ++x) {
+        least = std::min({least, strongest({x, 0}, {0, 1}), strongest({x, height - 1}, {0, -1})});
+    }
+    for (int y = 4; y < height - 4; ++y) {
+        least = std::min({least, strongest({0, y}, {1, 0}), strongest({width - 1, y}, {-1, 0})});
+    }
+    double change = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            change += std::abs(luminance(idle.pixel(x, y)) - luminance(busy.pixel(x, y)));
+    }
+    return {least, change / (width * height)};
 }
 
 const QList<bool> allEnabled(ToolbarWindow::slotCount, true);
@@ -93,6 +151,8 @@ private Q_SLOTS:
     void startWithoutAnnouncement();
     void startsEndWithKestrova();
     void failedStartShowsNothing();
+    void busySlotShowsOnEveryPicture_data();
+    void busySlotShowsOnEveryPicture();
 };
 
 void TestToolbarWindow::cleanup()
@@ -734,6 +794,63 @@ void TestToolbarWindow::failedStartShowsNothing()
     QVERIFY(!Parts::picture(&toolbar, 3)->isBusy());
     QCOMPARE(toolbar.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(seams.reporter.messages.size(), 1);
+}
+
+// The desktops' own selection colours, in their light and dark schemes: Qt's Fusion, KDE's
+// Breeze and GNOME's Adwaita. Only the selection colours and the text colour reach the slot.
+void TestToolbarWindow::busySlotShowsOnEveryPicture_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QColor>("highlight");
+    QTest::addColumn<QColor>("highlightedText");
+    QTest::addColumn<QColor>("text");
+
+    const struct
+    {
+        const char *name;
+        QColor highlight, highlightedText, text;
+    } schemes[] = {
+        {"Fusion light", QColor(QRgb(0x308cc6)), QColor(QRgb(0xffffff)), QColor(QRgb(0x000000))},
+        {"Fusion dark", QColor(QRgb(0x2f7ab9)), QColor(QRgb(0xffffff)), QColor(QRgb(0xf0f0f0))},
+        {"Breeze light", QColor(QRgb(0x3daee9)), QColor(QRgb(0xffffff)), QColor(QRgb(0x232629))},
+        {"Breeze dark", QColor(QRgb(0x3daee9)), QColor(QRgb(0xfcfcfc)), QColor(QRgb(0xfcfcfc))},
+        {"Adwaita light", QColor(QRgb(0x3584e4)), QColor(QRgb(0xffffff)), QColor(QRgb(0x000000))},
+        {"Adwaita dark", QColor(QRgb(0x1b68c6)), QColor(QRgb(0xffffff)), QColor(QRgb(0xffffff))},
+    };
+    QStringList files{PictureTable::genericFile};
+    for (const PictureTable::Entry &entry : PictureTable::entries)
+        files << entry.file;
+    for (const auto &scheme : schemes) {
+        for (const QString &file : files)
+            QTest::addRow("%s, %s", scheme.name, qPrintable(file))
+                << file << scheme.highlight << scheme.highlightedText << scheme.text;
+    }
+}
+
+void TestToolbarWindow::busySlotShowsOnEveryPicture()
+{
+    QFETCH(QString, picture);
+    QFETCH(QColor, highlight);
+    QFETCH(QColor, highlightedText);
+    QFETCH(QColor, text);
+    PictureBox box;
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, highlightedText);
+    palette.setColor(QPalette::WindowText, text);
+    box.setPalette(palette);
+    box.resize(121, 41);
+    const LoadedPicture loaded = PictureFileLoader().load(shippedPicture(picture));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.failure));
+    box.setPicture(loaded.image);
+    const QImage idle = box.grab().toImage();
+    box.setBusy(true);
+    const QImage busy = box.grab().toImage();
+
+    const BusyVisibility seen = busyVisibility(idle, busy);
+    qInfo("edge contrast %.2f:1, mean luminance change %.3f", seen.edgeContrast, seen.meanChange);
+    // WCAG's least contrast for a control's parts against what lies next to them.
+    QVERIFY2(seen.edgeContrast >= 3, qPrintable(QString::number(seen.edgeContrast)));
 }
 
 KESTROVA_TEST_MAIN(TestToolbarWindow)

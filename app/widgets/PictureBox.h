@@ -39,8 +39,10 @@ protected:
 
 private:
     QRect pictureRect() const;
+    static QImage liningFor(const QImage &picture, int inset, int width);
 
     QPixmap m_shown;
+    QPixmap m_lining; // the busy frame's lining, made for the picture shown
     bool m_pressed = false;
     QShortcut *m_shortcut = nullptr;
     bool m_busy = false;

@@ -126,8 +126,9 @@ class StartupChecks:
         for name in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"):
             self.assertEqual(environment.get(name), start, name)
 
-        # While the program starts, its slot shows a frame of one colour and a translucent wash
-        # of it over the picture; the program's window has not shown, so the start goes on.
+        # While the program starts, its slot shows a frame of one colour, lined in black and
+        # white, and a translucent wash of it over the picture; the program's window has not
+        # shown, so the start goes on.
         shown = wait_for(lambda: (lambda s: s.distance(idle) > 5 and s)(k.slot_shown(1)),
                          "slot 1 to show that its program starts")
         width, height = idle.width, idle.height
@@ -136,7 +137,10 @@ class StartupChecks:
                     for x in range(2, width)])
         colour = frame[0]
         self.assertEqual(set(frame), {colour}, "slot 1's frame while it starts")
-        inside = (2, 2, width - 2, height - 4)
+        lining = ([shown.pixel(2, y) for y in range(3, height - 3)]
+                  + [shown.pixel(x, y) for y in (2, height - 3) for x in range(3, width)])
+        self.assertLessEqual(set(lining), {(0, 0, 0), (255, 255, 255)}, "slot 1's lining")
+        inside = (3, 3, width - 3, height - 6)
         before, after = idle.crop(*inside), shown.crop(*inside)
         opacity = wash_opacity(before, after, colour)
         self.assertTrue(0.1 < opacity < 0.9,
