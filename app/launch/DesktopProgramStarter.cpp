@@ -33,9 +33,7 @@ ProgramStarter::Start DesktopProgramStarter::start(const QString &programPath,
     }
     const DetachedSpawn::Result spawned = DetachedSpawn::start(
         command.program(), command.arguments(), command.folder(), names, added);
-    // A child whose start is unknown is still reaped when it ends.
-    StartedProgram *program = spawned.pid ? StartedProgram::watch(spawned.pid) : nullptr;
     if (spawned.failure)
         return {spawned.failure};
-    return {std::nullopt, program};
+    return {std::nullopt, StartedProgram::watch(spawned.pid)};
 }

@@ -8,36 +8,20 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <sys/wait.h>
+#include <spawn.h>
 #include <unistd.h>
 
 extern char **environ;
 
 namespace {
 
-// What the child writes to the pipe when a step before the program's own code fails; one
-// write below PIPE_BUF, so the parent reads all of it or nothing.
-struct ChildFailure
-{
-    enum Step : int { EnterFolder, Execute } step;
-    int error;
-};
-
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Only async-signal-safe calls between fork and exec.
-[[noreturn]] void reportAndExit(int pipeFd, ChildFailure::Step step, int error)
-{
-    const ChildFailure failure{step, error};
-    [[maybe_unused]] const auto written = ::write(pipeFd, &failure, sizeof failure);
-    ::_exit(127);
 }
 
 // Kestrova's environment entries as they are, bytes unchanged, less the withheld names, then
@@ -59,13 +43,13 @@ std::vector<char *> environmentWithout(const QByteArrayList &withheld, QByteArra
     return entries;
 }
 
-// Everything the child needs, made before fork: it must not allocate.
+// What the program is started with, made before the spawn.
 struct Execution
 {
     Execution(const QString &program, const QStringList &arguments, const QString &folder,
               const QByteArrayList &withheld, const QByteArrayList &addedEntries)
         : added(addedEntries), envp(environmentWithout(withheld, added)),
-          folderName(QFile::encodeName(folder)), maxFd(::sysconf(_SC_OPEN_MAX))
+          folderName(QFile::encodeName(folder))
     {
         words.push_back(QFile::encodeName(program));
         for (const QString &argument : arguments)
@@ -82,91 +66,33 @@ struct Execution
     QByteArrayList added;
     std::vector<char *> envp;
     QByteArray folderName;
-    long maxFd;
 };
 
-void closeInheritedDescriptors(int keep, long maxFd)
+// Kestrova's own handlers must not run in the program, nor its ignored SIGPIPE hold there.
+sigset_t signalsToReset()
 {
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
-        return;
-    // Kernels before 5.11 lack CLOSE_RANGE_CLOEXEC.
-    for (long fd = 3; fd < maxFd; ++fd) {
-        if (fd != keep)
-            ::close(static_cast<int>(fd));
-    }
-}
-
-// Kestrova's own handlers must not run in the child, and the program gets a clean mask.
-void resetSignals()
-{
+    sigset_t reset;
+    sigemptyset(&reset);
     for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction action = {};
         if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_DFL &&
             (action.sa_handler != SIG_IGN || signal == SIGPIPE))
-            ::signal(signal, SIG_DFL);
+            sigaddset(&reset, signal);
     }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    return reset;
 }
 
-// Signals stay blocked in the child until it has reset Kestrova's handlers.
-pid_t forkWithSignalsBlocked()
+// Why folder cannot be entered, if it cannot: asked only once a start has failed, to tell the
+// folder's failure from the program's.
+std::optional<int> folderFailure(const QByteArray &folder)
 {
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return pid;
-}
-
-[[noreturn]] void runProgram(const Execution &execution, int errorPipe)
-{
-    resetSignals();
-    ::setsid();
-    closeInheritedDescriptors(errorPipe, execution.maxFd);
-    // In the child alone: Kestrova's own folder never changes.
-    if (!execution.folderName.isEmpty() && ::chdir(execution.folderName.constData()) != 0)
-        reportAndExit(errorPipe, ChildFailure::EnterFolder, errno);
-    ::execve(execution.argv.front(), execution.argv.data(), execution.envp.data());
-    reportAndExit(errorPipe, ChildFailure::Execute, errno);
-}
-
-void waitFor(pid_t process)
-{
-    int status = 0;
-    while (::waitpid(process, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-// What the child reported through the pipe, which closes on a successful exec.
-struct PipeReport
-{
-    bool readFailed = false; // then nothing is known of the child
-    std::optional<QString> failure;
-};
-
-// A read that fails tells nothing of the program, so it is no start either.
-PipeReport readPipe(int pipeFd, const QString &folder)
-{
-    ChildFailure failure{};
-    ssize_t got;
-    do {
-        got = ::read(pipeFd, &failure, sizeof failure);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        return {true, systemReason(errno)};
-    if (got != sizeof failure)
-        return {};
-    const QString reason = systemReason(failure.error);
-    if (failure.step == ChildFailure::EnterFolder)
-        return {false, QCoreApplication::translate(
-                           "DetachedSpawn", "The program's folder \"%1\" could not be entered: %2")
-                           .arg(folder, reason)};
-    return {false, reason};
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    if (::access(folder.constData(), X_OK) != 0)
+        return errno;
+    return std::nullopt;
 }
 
 } // namespace
@@ -176,30 +102,36 @@ DetachedSpawn::Result DetachedSpawn::start(const QString &program, const QString
                                            const QByteArrayList &added)
 {
     const Execution execution(program, arguments, folder, withheld, added);
-    int errorPipe[2];
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
-        return {0, systemReason(errno)};
+    // One call, without copying Kestrova's memory as fork would: the program gets a session of
+    // its own, a clean signal mask and default handlers, Kestrova's descriptors 0 to 2 only,
+    // and its folder; an exec or folder failure comes back as the call's own error.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    const sigset_t reset = signalsToReset();
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &reset);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!execution.folderName.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, execution.folderName.constData());
 
-    const pid_t child = forkWithSignalsBlocked();
-    if (child < 0) {
-        const int error = errno;
-        ::close(errorPipe[0]);
-        ::close(errorPipe[1]);
-        return {0, systemReason(error)};
+    pid_t child = 0;
+    const int error = ::posix_spawn(&child, execution.argv.front(), &actions, &attributes,
+                                    execution.argv.data(), execution.envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error == 0)
+        return {child, std::nullopt};
+    if (!execution.folderName.isEmpty()) {
+        if (const std::optional<int> folderError = folderFailure(execution.folderName))
+            return {0, QCoreApplication::translate(
+                           "DetachedSpawn", "The program's folder \"%1\" could not be entered: %2")
+                           .arg(folder, systemReason(*folderError))};
     }
-    if (child == 0) {
-        ::close(errorPipe[0]);
-        runProgram(execution, errorPipe[1]);
-    }
-
-    ::close(errorPipe[1]);
-    const PipeReport report = readPipe(errorPipe[0], folder);
-    ::close(errorPipe[0]);
-    if (report.readFailed)
-        return {child, report.failure}; // it may run: the caller reaps it when it ends
-    if (report.failure) {
-        waitFor(child); // it ends at once, having told why
-        return {0, report.failure};
-    }
-    return {child, std::nullopt};
+    return {0, systemReason(error)};
 }

@@ -8,16 +8,16 @@
 #include <optional>
 
 // Starts a program that belongs to the user, not to Kestrova: in a session of its own, holding
-// none of Kestrova's descriptors but 0, 1 and 2. It is Kestrova's child, so Kestrova learns how
-// it ends; the caller must reap it (StartedProgram does), or it stays a zombie until Kestrova
-// ends. QProcess::startDetached leaks every descriptor opened without close-on-exec.
+// none of Kestrova's descriptors but 0, 1 and 2, with default signal handlers and a clean mask.
+// It is Kestrova's child, so Kestrova learns how it ends; the caller must reap it
+// (StartedProgram does), or it stays a zombie until Kestrova ends. QProcess::startDetached
+// leaks every descriptor opened without close-on-exec.
 class DetachedSpawn
 {
 public:
     struct Result
     {
-        // The child, to reap: the running program, or with a failure one whose start is unknown.
-        qint64 pid = 0;
+        qint64 pid = 0;                 // the running program, to reap; 0 with a failure
         std::optional<QString> failure; // the step that failed and the system's reason
     };
 
