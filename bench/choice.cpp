@@ -41,7 +41,7 @@ public:
 class CountingReporter : public FailureReporter
 {
 public:
-    void report(QWidget *, const QString &message) override
+    void report(QWidget *, const QString &message, const QString & = {}) override
     {
         std::fprintf(stderr, "failure: %s\n", qUtf8Printable(message));
         ++failures;

@@ -24,33 +24,43 @@ void TestMessageBoxReporter::reportsOverTheFailingWindow_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("longest"); // the most of it the box may show
+    QTest::addColumn<QString>("details");
 
-    QTest::newRow("ordinary") << "Cannot start the program \"x\":\nNo such file." << 100;
+    QTest::newRow("ordinary") << "Cannot start the program \"x\":\nNo such file." << 100
+                              << QString();
     // A pathologically long path must not make a box wider than any screen.
-    QTest::newRow("huge") << QStringLiteral("Cannot start \"%1\"").arg(QString(2000, u'a')) << 1000;
+    QTest::newRow("huge") << QStringLiteral("Cannot start \"%1\"").arg(QString(2000, u'a')) << 1000
+                          << QString();
+    QTest::newRow("with a program's last words")
+        << "The program \"x\" exited with status 2 before it showed a window." << 100
+        << "Usage: x [OPTION]... [FILE]";
 }
 
 void TestMessageBoxReporter::reportsOverTheFailingWindow()
 {
     QFETCH(QString, message);
     QFETCH(int, longest);
+    QFETCH(QString, details);
     QWidget window;
     window.show();
 
     QString title;
     QString shown;
+    QString shownDetails;
     QWidget *parent = nullptr;
     QTimer::singleShot(0, &window, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY2(box, "no message box came up");
         title = box->windowTitle();
         shown = box->text();
+        shownDetails = box->detailedText();
         parent = box->parentWidget();
         box->accept();
     });
-    MessageBoxReporter().report(&window, message);
+    MessageBoxReporter().report(&window, message, details);
 
     QCOMPARE(title, QStringLiteral("Kestrova"));
+    QCOMPARE(shownDetails, details);
     QCOMPARE(parent, &window);
     QVERIFY2(shown.size() <= longest, qPrintable(QString::number(shown.size())));
     QVERIFY(shown.startsWith(message.left(12)));

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -26,6 +27,7 @@
 namespace {
 
 const QString probe = QStringLiteral(KESTROVA_PROGRAM_PROBE);
+const QString relay = QStringLiteral(KESTROVA_RELAY);
 
 void copyProbe(const QString &to)
 {
@@ -35,6 +37,38 @@ void copyProbe(const QString &to)
 const QFile::Permissions executable =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
 const QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
+
+// Sends this process's standard error, and so the relay's output, to a file while it lives.
+class StandardErrorTo
+{
+public:
+    explicit StandardErrorTo(const QString &file)
+        : m_file(::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600)),
+          m_saved(::dup(STDERR_FILENO))
+    {
+        ::dup2(m_file, STDERR_FILENO);
+    }
+    ~StandardErrorTo()
+    {
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        ::close(m_file);
+    }
+    StandardErrorTo(const StandardErrorTo &) = delete;
+    StandardErrorTo &operator=(const StandardErrorTo &) = delete;
+
+private:
+    int m_file;
+    int m_saved;
+};
+
+// Waits without running the event loop, as a Kestrova busy elsewhere would.
+bool waitBusyFor(const QString &file, int seconds = 20)
+{
+    for (int i = 0; i < seconds * 50 && !QFileInfo::exists(file); ++i)
+        QThread::msleep(20);
+    return QFileInfo::exists(file);
+}
 
 } // namespace
 
@@ -57,6 +91,9 @@ private Q_SLOTS:
     void windowsProgramWhoseFolderCannotBeEnteredStartsNothing();
     void refusals_data();
     void refusals();
+    void errorOutputReachesKestrovasAndAFailuresMessage_data();
+    void errorOutputReachesKestrovasAndAFailuresMessage();
+    void errorOutputNeverWaitsOnKestrova();
 
 private:
     QStringList readReport();
@@ -358,6 +395,87 @@ void TestProgramStart::refusals()
     QVERIFY2(failure, "nothing should have started");
     QVERIFY2(failure->contains(reason, Qt::CaseInsensitive), qPrintable(*failure));
     QVERIFY(!QFile::exists(m_report));
+}
+
+void TestProgramStart::errorOutputReachesKestrovasAndAFailuresMessage_data()
+{
+    QTest::addColumn<QString>("relayProgram");
+    QTest::addColumn<QString>("kestrovasOwn"); // what Kestrova writes first
+
+    QTest::newRow("through the relay") << relay << QString();
+    const QString missing = QStringLiteral("/nonexistent/kestrova-relay");
+    QTest::newRow("without a relay, through Kestrova")
+        << missing
+        << QStringLiteral("kestrova: The error output relay \"%1\" could not be started: %2.\n")
+               .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+// What the program writes to its standard error reaches Kestrova's, all of it and in order; a
+// failure before its window brings its last ten lines.
+void TestProgramStart::errorOutputReachesKestrovasAndAFailuresMessage()
+{
+    QFETCH(QString, relayProgram);
+    QFETCH(QString, kestrovasOwn);
+    const QString program = m_scratch.filePath(QStringLiteral("usage-emulator"));
+    writeFile(program,
+              "#!/bin/sh\n"
+              "for i in $(seq 1 15); do echo \"line $i\" >&2; done\n"
+              "printf 'Usage: emulator [OPTION]... [FILE]\\n\\n' >&2\n"
+              "exit 2\n",
+              executable);
+    const QString output = m_scratch.filePath(QStringLiteral("usage-stderr"));
+    DesktopProgramStarter starter(DesktopProgramStarter::wineOnPath, relayProgram);
+    // Kestrova passes the output on while it runs, when there is no relay.
+    StandardErrorTo redirected(output);
+    const ProgramStarter::Start started = starter.start(program);
+    QVERIFY(!started.failure);
+    QSignalSpy ended(started.program, &RunningProgram::ended);
+    QVERIFY(ended.wait());
+    QCOMPARE(ended.constFirst().at(0).toString(), QStringLiteral("exited with status 2"));
+    QStringList expected;
+    for (int i = 1; i <= 15; ++i)
+        expected << QStringLiteral("line %1").arg(i);
+    expected << QStringLiteral("Usage: emulator [OPTION]... [FILE]");
+    QCOMPARE(ended.constFirst().at(1).toString(), expected.mid(6).join(u'\n'));
+    QTRY_COMPARE(readFile(output),
+                 (kestrovasOwn + expected.join(u'\n') + QStringLiteral("\n\n")).toUtf8());
+}
+
+// The program writes 8 MiB while Kestrova reads nothing, then goes on once Kestrova has let go
+// of its output, as when the start is over or Kestrova has ended: it never blocks, gets no
+// SIGPIPE, and all it wrote reaches Kestrova's standard error.
+void TestProgramStart::errorOutputNeverWaitsOnKestrova()
+{
+    const QString program = m_scratch.filePath(QStringLiteral("chatty-emulator"));
+    writeFile(program,
+              "#!/bin/sh\n"
+              "head -c 8388608 /dev/zero | tr '\\0' x >&2\n"
+              ": >\"$0.written\"\n"
+              "while [ ! -e \"$0.gate\" ]; do sleep 0.02; done\n"
+              "for i in $(seq 1 2000); do echo \"after $i\" >&2; done\n"
+              ": >\"$0.done\"\n",
+              executable);
+    const QString output = m_scratch.filePath(QStringLiteral("chatty-stderr"));
+    DesktopProgramStarter starter(DesktopProgramStarter::wineOnPath, relay);
+    ProgramStarter::Start started;
+    {
+        StandardErrorTo redirected(output);
+        started = starter.start(program);
+    }
+    QVERIFY(!started.failure);
+    QSignalSpy ended(started.program, &RunningProgram::ended);
+    QVERIFY2(waitBusyFor(program + QStringLiteral(".written")), "the program blocked");
+    started.program->forgetErrorOutput();
+    QFile gate(program + QStringLiteral(".gate"));
+    QVERIFY(gate.open(QIODevice::WriteOnly));
+    QVERIFY2(waitBusyFor(program + QStringLiteral(".done")), "the program stopped");
+    QVERIFY(ended.wait());
+    QCOMPARE(ended.constFirst().at(0).toString(), QString()); // no SIGPIPE, no failure
+    QByteArray expected(8388608, 'x');
+    for (int i = 1; i <= 2000; ++i)
+        expected += "after " + QByteArray::number(i) + '\n';
+    QTRY_COMPARE(QFileInfo(output).size(), expected.size());
+    QVERIFY(readFile(output) == expected);
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)

@@ -676,6 +676,10 @@ void TestToolbarWindow::startShowsUntilTheProgramShowsOrEnds_data()
         << "failure"
         << "The program \"/opt/emus/epsxe\" of slot 2 exited with status 3 before it showed a "
            "window.";
+    QTest::newRow("it fails with its last words")
+        << "failure with output"
+        << "The program \"/opt/emus/epsxe\" of slot 2 exited with status 3 before it showed a "
+           "window.\nIts last words on its error output are in the details.";
     QTest::newRow("30 seconds pass") << "deadline" << QString();
 }
 
@@ -707,6 +711,9 @@ void TestToolbarWindow::startShowsUntilTheProgramShowsOrEnds()
         Q_EMIT program->ended(QString());
     } else if (end == u"failure") {
         Q_EMIT program->ended(QStringLiteral("exited with status 3"));
+    } else if (end == u"failure with output") {
+        Q_EMIT program->ended(QStringLiteral("exited with status 3"),
+                              QStringLiteral("Usage: epsxe [OPTION]... [FILE]"));
     } else {
         auto *deadline = toolbar.findChild<ProgramLaunch *>()->findChild<QTimer *>();
         QCOMPARE(deadline->remainingTime() > 29000, true);
@@ -718,6 +725,8 @@ void TestToolbarWindow::startShowsUntilTheProgramShowsOrEnds()
     QCOMPARE(toolbar.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(seams.startup.events.count("end start-1"), 1);
     QCOMPARE(seams.reporter.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (end == u"failure with output")
+        QCOMPARE(seams.reporter.details, QStringList{"Usage: epsxe [OPTION]... [FILE]"});
     // The program's end after its window showed, or later, is no news.
     if (program)
         Q_EMIT program->ended(QStringLiteral("exited with status 1"));

@@ -6,7 +6,8 @@
 
 ProgramLaunch::ProgramLaunch(StartupNotifier &notifier, const QByteArray &id,
                              RunningProgram &program, QObject *parent)
-    : QObject(parent), m_notifier(notifier), m_id(id), m_deadline(new QTimer(this))
+    : QObject(parent), m_notifier(notifier), m_program(&program), m_id(id),
+      m_deadline(new QTimer(this))
 {
     connect(&program, &RunningProgram::ended, this, &ProgramLaunch::finish);
     connect(&notifier, &StartupNotifier::windowShown, this, [this](const QByteArray &shown) {
@@ -25,13 +26,15 @@ ProgramLaunch::~ProgramLaunch()
         m_notifier.end(m_id);
 }
 
-void ProgramLaunch::finish(const QString &failure)
+void ProgramLaunch::finish(const QString &failure, const QString &errorOutput)
 {
     if (m_over)
         return;
     m_over = true;
     m_deadline->stop();
     m_notifier.end(m_id);
-    Q_EMIT over(failure);
+    if (m_program)
+        m_program->forgetErrorOutput();
+    Q_EMIT over(failure, errorOutput);
     deleteLater();
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -29,13 +30,15 @@ public:
 
 Q_SIGNALS:
     // failure tells how the program ended if it ended with a failure before it showed a
-    // window; it is empty otherwise.
-    void over(const QString &failure);
+    // window, and errorOutput the last lines it wrote to its standard error; both are empty
+    // otherwise.
+    void over(const QString &failure, const QString &errorOutput);
 
 private:
-    void finish(const QString &failure);
+    void finish(const QString &failure, const QString &errorOutput = {});
 
     StartupNotifier &m_notifier;
+    QPointer<RunningProgram> m_program;
     QByteArray m_id;
     QTimer *m_deadline;
     bool m_over = false;

@@ -105,13 +105,20 @@ void ToolbarWindow::startProgram(int slot)
     if (!started.failure) {
         countStart(slot, +1);
         auto *launch = new ProgramLaunch(m_services.startup, id, *started.program, this);
-        connect(launch, &ProgramLaunch::over, this, [this, slot, programPath](const QString &how) {
-            countStart(slot, -1);
-            if (!how.isEmpty())
-                m_services.reporter.report(
-                    this, tr("The program \"%1\" of slot %2 %3 before it showed a window.")
-                              .arg(programPath, QString::number(slot), how));
-        });
+        connect(launch, &ProgramLaunch::over, this,
+                [this, slot, programPath](const QString &how, const QString &errorOutput) {
+                    countStart(slot, -1);
+                    if (!how.isEmpty())
+                        m_services.reporter.report(
+                            this,
+                            tr("The program \"%1\" of slot %2 %3 before it showed a window.")
+                                    .arg(programPath, QString::number(slot), how) +
+                                (errorOutput.isEmpty()
+                                     ? QString()
+                                     : u'\n' + tr("Its last words on its error output are "
+                                                  "in the details.")),
+                            errorOutput);
+                });
         return;
     }
     m_services.startup.end(id);

@@ -99,7 +99,8 @@ std::optional<int> folderFailure(const QByteArray &folder)
 
 DetachedSpawn::Result DetachedSpawn::start(const QString &program, const QStringList &arguments,
                                            const QString &folder, const QByteArrayList &withheld,
-                                           const QByteArrayList &added)
+                                           const QByteArrayList &added,
+                                           const QList<Descriptor> &descriptors)
 {
     const Execution execution(program, arguments, folder, withheld, added);
     // One call, without copying Kestrova's memory as fork would: the program gets a session of
@@ -116,6 +117,8 @@ DetachedSpawn::Result DetachedSpawn::start(const QString &program, const QString
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    for (const Descriptor &descriptor : descriptors)
+        posix_spawn_file_actions_adddup2(&actions, descriptor.kestrovas, descriptor.programs);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!execution.folderName.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, execution.folderName.constData());

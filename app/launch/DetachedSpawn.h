@@ -21,9 +21,17 @@ public:
         std::optional<QString> failure; // the step that failed and the system's reason
     };
 
+    // A descriptor of Kestrova's the program gets as one of its 0, 1 and 2.
+    struct Descriptor
+    {
+        int kestrovas;
+        int programs;
+    };
+
     // The program starts in folder, or in Kestrova's current folder when folder is empty, and
     // gets Kestrova's environment without the variables named in withheld, plus the entries
     // ("NAME=value") of added.
     static Result start(const QString &program, const QStringList &arguments, const QString &folder,
-                        const QByteArrayList &withheld, const QByteArrayList &added = {});
+                        const QByteArrayList &withheld, const QByteArrayList &added = {},
+                        const QList<Descriptor> &descriptors = {});
 };

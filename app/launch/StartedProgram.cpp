@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "app/launch/StartedProgram.h"
 
+#include "app/launch/ErrorOutputTail.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,7 +18,8 @@
 namespace {
 
 // Where the kernel lacks pidfd_open (before 5.3) or a sandbox refuses it.
-constexpr int pollInterval = 250; // ms
+constexpr int pollInterval = 250;  // ms
+constexpr int lastWordsWait = 250; // ms
 
 int openPidFd(qint64 pid)
 {
@@ -70,8 +74,38 @@ void StartedProgram::reap()
         notifier->setEnabled(false); // a pidfd stays readable
     else if (auto *timer = qobject_cast<QTimer *>(m_watcher))
         timer->stop();
-    Q_EMIT ended(failure);
+    // The relay may still pass on the program's last words: they come when it ends, soon after
+    // the program unless a process the program started keeps its standard error.
+    if (!failure.isEmpty() && m_errorOutput && !m_errorOutput->isFinished()) {
+        connect(m_errorOutput, &ErrorOutputTail::finished, this, [this, failure] { end(failure); });
+        QTimer::singleShot(lastWordsWait, this, [this, failure] { end(failure); });
+        return;
+    }
+    end(failure);
+}
+
+void StartedProgram::end(const QString &failure)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    const QString errorOutput =
+        !failure.isEmpty() && m_errorOutput ? m_errorOutput->lastLines() : QString();
+    forgetErrorOutput();
+    Q_EMIT ended(failure, errorOutput);
     deleteLater();
+}
+
+void StartedProgram::setErrorOutput(ErrorOutputTail *errorOutput)
+{
+    m_errorOutput = errorOutput;
+    errorOutput->setParent(this);
+}
+
+void StartedProgram::forgetErrorOutput()
+{
+    if (m_errorOutput)
+        std::exchange(m_errorOutput, nullptr)->letGo();
 }
 
 QString StartedProgram::failureOf(int waitStatus)

@@ -11,6 +11,7 @@ class FailureReporter
 public:
     virtual ~FailureReporter() = default;
 
-    // window is the window whose action failed.
-    virtual void report(QWidget *window, const QString &message) = 0;
+    // window is the window whose action failed; details, if any, are what the user may look
+    // into further, such as a program's own last words.
+    virtual void report(QWidget *window, const QString &message, const QString &details = {}) = 0;
 };

@@ -30,7 +30,8 @@ int main(int argc, char *argv[])
         outcome != CommandLine::Outcome::Run)
         return commandLine.answer(outcome);
 
-    DesktopProgramStarter starter;
+    DesktopProgramStarter starter(DesktopProgramStarter::wineOnPath,
+                                  DesktopProgramStarter::relayOfThisProgram());
     PictureFileLoader loader;
     MessageBoxReporter reporter;
     X11StartupNotifier startup;

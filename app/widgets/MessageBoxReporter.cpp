@@ -20,7 +20,7 @@ QString shortened(const QString &message)
 
 } // namespace
 
-void MessageBoxReporter::report(QWidget *window, const QString &message)
+void MessageBoxReporter::report(QWidget *window, const QString &message, const QString &details)
 {
     std::fprintf(stderr, "kestrova: %s\n", qUtf8Printable(message));
     std::fflush(stderr);
@@ -32,6 +32,7 @@ void MessageBoxReporter::report(QWidget *window, const QString &message)
     // the style makes it focusable by making it selectable with the mouse. The text to copy is
     // on standard error.
     box.setTextInteractionFlags(Qt::NoTextInteraction);
+    box.setDetailedText(details);
     const QPointer<QWidget> before = QApplication::activeWindow();
     box.exec();
     // The focus goes back where it was: window managers do not all return it to a tool window

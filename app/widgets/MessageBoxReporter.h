@@ -7,5 +7,6 @@
 class MessageBoxReporter : public FailureReporter
 {
 public:
-    void report(QWidget *window, const QString &message) override;
+    // The details are shown in the box only: they come from what has reached standard error.
+    void report(QWidget *window, const QString &message, const QString &details = {}) override;
 };

@@ -894,7 +894,8 @@ def live_processes(path):
 
 def program_files(manual_page="kestrova.1"):
     """What installing Kestrova puts below its prefix."""
-    return (["bin/kestrova", f"share/applications/{APP_ID}.desktop",
+    return (["bin/kestrova", "libexec/kestrova/kestrova-relay",
+             f"share/applications/{APP_ID}.desktop",
              "share/icons/hicolor/32x32/apps/kestrova.png", f"share/man/man1/{manual_page}",
              f"share/metainfo/{APP_ID}.metainfo.xml"]
             + [f"share/kestrova/{name}" for name in PICTURE_FILES])

@@ -287,14 +287,18 @@ class StartupChecks:
     def test_program_failing_before_its_window(self):
         display, k = self.display, self.kestrova
         program = os.path.join(display.root, "failing-emulator")
-        write_program(program, "exit 3\n")
+        write_program(program, "echo 'Usage: failing-emulator [OPTION]... [FILE]' >&2\nexit 3\n")
         k.set_up(2, program, "fpse")
         k.click_picture(2)
         box = k.message_box()
         display.assert_focused(self, box, "the message box")
         display.key("Return")
         wait_for(lambda: not display.is_mapped(box), "Return to close the message box")
-        self.assertEqual(k.stderr(), f'kestrova: The program "{program}" of slot 2 exited with '
-                                     "status 3 before it showed a window.\n")
+        # The program's own words reach Kestrova's standard error as they come, and the message
+        # says its details hold them.
+        self.assertEqual(k.stderr(), "Usage: failing-emulator [OPTION]... [FILE]\n"
+                                     f'kestrova: The program "{program}" of slot 2 exited with '
+                                     "status 3 before it showed a window.\n"
+                                     "Its last words on its error output are in the details.\n")
         wait_for(lambda: len(self.kestrovas_messages()) >= 2, "Kestrova to end the start")
         self.assertEqual([kind for kind, _ in self.kestrovas_messages()], ["new", "remove"])

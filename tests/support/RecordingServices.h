@@ -88,16 +88,18 @@ public:
 class RecordingReporter : public FailureReporter
 {
 public:
-    void report(QWidget *window, const QString &message) override
+    void report(QWidget *window, const QString &message, const QString &detail = {}) override
     {
         windows << window;
         messages << message;
+        details << detail;
         if (onReport)
             onReport();
     }
 
     QList<QPointer<QWidget>> windows;
     QStringList messages;
+    QStringList details;
     std::function<void()> onReport; // looks at the windows as the failure is reported
 };
 
