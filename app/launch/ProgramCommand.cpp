@@ -1,28 +1,62 @@
 // SPDX-License-Identifier: MIT
 #include "app/launch/ProgramCommand.h"
 
+#include "app/launch/DesktopEntry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// Windows programs start with the DOS header's "MZ", whatever their execute bit says.
-bool isWindowsProgram(const QString &path)
+// Desktop entries are small; a larger file is no entry, and is not read whole.
+constexpr qsizetype largestEntry = 1024 * 1024;
+
+// Up to most bytes from the start of the file, or nothing, with the system's reason in reason.
+std::optional<QByteArray> readStart(const QString &path, qsizetype most, QString *reason = nullptr)
 {
+    const auto failed = [&] {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    };
     // O_NONBLOCK: the file was a regular file a moment ago, but may be swapped for a FIFO.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    char magic[2] = {};
-    const bool windows = ::read(fd, magic, sizeof magic) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+        return failed();
+    QByteArray data(most, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < most) {
+        const ssize_t read = ::read(fd, data.data() + got, size_t(most - got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0) {
+            const auto failure = failed();
+            ::close(fd);
+            return failure;
+        }
+        if (read == 0)
+            break;
+        got += read;
+    }
     ::close(fd);
-    return windows;
+    data.truncate(got);
+    return data;
+}
+
+// A file named as a desktop entry that is a program of its own starts as a program.
+bool isDesktopEntry(const QFileInfo &file, const QByteArray &start)
+{
+    return file.fileName().endsWith(QLatin1String(".desktop")) && !start.startsWith("#!") &&
+           !start.startsWith("\x7f"
+                             "ELF");
 }
 
 } // namespace
@@ -39,7 +73,13 @@ ProgramCommand ProgramCommand::resolve(const QString &programPath,
     if (!file.isFile())
         return refused(tr("It is not a program file"));
 
-    if (isWindowsProgram(programPath)) {
+    // An unreadable file is no Windows program or desktop entry: it starts as a program, and
+    // the system says why it cannot.
+    const QByteArray start = readStart(programPath, 4).value_or(QByteArray());
+    // The path made absolute, as it holds from any folder.
+    const QString absolute = QDir::current().filePath(programPath);
+    // Windows programs start with the DOS header's "MZ", whatever their execute bit says.
+    if (start.startsWith("MZ")) {
         const QString wine = findWine();
         if (wine.isEmpty())
             return refused(tr("It is a Windows program, and Wine is needed to start Windows "
@@ -47,8 +87,16 @@ ProgramCommand ProgramCommand::resolve(const QString &programPath,
         // As Windows and Wine start it: in the folder that holds it, where it finds its own
         // files; that folder as the path names it, links left alone. Wine gets the path made
         // absolute, as it resolves it from there.
-        const QString program = QDir::current().filePath(programPath);
-        return starting(wine, {program}, QFileInfo(program).path());
+        return starting(wine, {absolute}, QFileInfo(absolute).path());
+    }
+    if (isDesktopEntry(file, start)) {
+        QString reason;
+        const auto contents = readStart(programPath, largestEntry + 1, &reason);
+        if (!contents)
+            return refused(tr("The desktop entry cannot be read: %1").arg(reason));
+        if (contents->size() > largestEntry)
+            return refused(tr("It is too large to be a desktop entry"));
+        return DesktopEntry::read(absolute, *contents).command();
     }
     if (!file.isExecutable())
         return refused(tr("It is not executable: the file has no execute permission"));
