@@ -114,6 +114,19 @@ void TestDesktopEntry::commands_data()
                         << QStringList{"$bin/emu", "100%", "%f", "%"} << "";
     QTest::newRow("no files or URLs") << application("Exec=emu %f %F %u %U --rom=%f\n") << c
                                       << false << QStringList{"$bin/emu", "--rom="} << "";
+    // Its file-forwarding marks stay, with nothing between them.
+    QTest::newRow("a Flatpak's exported entry")
+        << application("Exec=emu run --branch=stable --command=emu --file-forwarding "
+                       "org.example.Emu @@u %U @@\n")
+        << c << false << QStringList{"$bin/emu",
+                                     "run",
+                                     "--branch=stable",
+                                     "--command=emu",
+                                     "--file-forwarding",
+                                     "org.example.Emu",
+                                     "@@u",
+                                     "@@"}
+        << "";
     QTest::newRow("%i with an Icon") << application("Icon=emu-icon\nExec=emu %i -x\n") << c << false
                                      << QStringList{"$bin/emu", "--icon", "emu-icon", "-x"} << "";
     QTest::newRow("%i without one")
@@ -154,7 +167,7 @@ void TestDesktopEntry::commands()
 
     setPath(terminal);
     qputenv("LANGUAGE", language);
-    const ProgramCommand entry = DesktopEntry::read(entryFile, placed(contents)).command();
+    const ProgramCommand entry = DesktopEntry::read(entryFile, placed(contents));
     QVERIFY2(entry.ok(), qPrintable(entry.failure()));
     for (QString &word : command)
         word = placed(word);
@@ -209,7 +222,7 @@ void TestDesktopEntry::refusals()
     QFETCH(QString, reason);
 
     setPath(false);
-    const ProgramCommand entry = DesktopEntry::read(entryFile, placed(contents)).command();
+    const ProgramCommand entry = DesktopEntry::read(entryFile, placed(contents));
     QVERIFY2(!entry.ok(), "the entry was taken");
     QVERIFY2(entry.failure().contains(placed(reason)), qPrintable(entry.failure()));
     QCOMPARE(entry.program(), QString());

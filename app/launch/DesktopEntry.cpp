@@ -146,17 +146,19 @@ QString missingProgram(const char *key, const QString &program)
 
 } // namespace
 
-DesktopEntry DesktopEntry::read(const QString &file, const QByteArray &contents)
+ProgramCommand DesktopEntry::read(const QString &file, const QByteArray &contents)
 {
     g_autoptr(GKeyFile) keyFile = g_key_file_new();
     g_autoptr(GError) error = nullptr;
     if (!g_key_file_load_from_data(keyFile, contents.constData(), gsize(contents.size()),
                                    G_KEY_FILE_NONE, &error))
-        return refused(tr("It is not a valid desktop entry: %1").arg(glibReason(error)));
+        return ProgramCommand::refused(
+            tr("It is not a valid desktop entry: %1").arg(glibReason(error)));
     g_autofree gchar *first = g_key_file_get_start_group(keyFile);
     if (!first || std::strcmp(first, G_KEY_FILE_DESKTOP_GROUP) != 0)
-        return refused(tr("It is not a valid desktop entry: it does not begin with a [%1] group")
-                           .arg(QLatin1String(G_KEY_FILE_DESKTOP_GROUP)));
+        return ProgramCommand::refused(
+            tr("It is not a valid desktop entry: it does not begin with a [%1] group")
+                .arg(QLatin1String(G_KEY_FILE_DESKTOP_GROUP)));
 
     EntryKeys keys(keyFile);
     const QString type = keys.string(G_KEY_FILE_DESKTOP_KEY_TYPE);
@@ -169,47 +171,53 @@ DesktopEntry DesktopEntry::read(const QString &file, const QByteArray &contents)
     const QString folder = keys.string(G_KEY_FILE_DESKTOP_KEY_PATH);
     const QString windowClass = keys.string(G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
     if (!keys.problem().isEmpty())
-        return refused(tr("It is not a valid desktop entry: %1").arg(keys.problem()));
+        return ProgramCommand::refused(
+            tr("It is not a valid desktop entry: %1").arg(keys.problem()));
 
     if (type.isEmpty())
-        return refused(tr("It is not a valid desktop entry: it has no Type"));
+        return ProgramCommand::refused(tr("It is not a valid desktop entry: it has no Type"));
     if (type != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION))
-        return refused(tr("It is a desktop entry of the type \"%1\": only an Application can be "
-                          "started")
-                           .arg(type));
+        return ProgramCommand::refused(
+            tr("It is a desktop entry of the type \"%1\": only an Application can be "
+               "started")
+                .arg(type));
     if (hidden)
-        return refused(tr("The entry is hidden (Hidden=true), as the desktop marks a program "
-                          "that was removed"));
+        return ProgramCommand::refused(
+            tr("The entry is hidden (Hidden=true), as the desktop marks a program "
+               "that was removed"));
     if (!tryExec.isEmpty() && findProgram(tryExec).isEmpty())
-        return refused(missingProgram(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, tryExec));
+        return ProgramCommand::refused(missingProgram(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, tryExec));
     if (!keys.has(G_KEY_FILE_DESKTOP_KEY_EXEC))
-        return refused(tr("It has no Exec line, which names the program to start"));
+        return ProgramCommand::refused(tr("It has no Exec line, which names the program to start"));
 
     g_auto(GStrv) split = nullptr;
     if (!g_shell_parse_argv(exec.toUtf8().constData(), nullptr, &split, &error))
-        return refused(tr("Its Exec line cannot be split into a program and its arguments: %1")
-                           .arg(glibReason(error)));
+        return ProgramCommand::refused(
+            tr("Its Exec line cannot be split into a program and its arguments: %1")
+                .arg(glibReason(error)));
     QStringList words;
     for (gchar **word = split; *word; ++word)
         words << QString::fromUtf8(*word);
     const Expansion expansion = expandFieldCodes(words, name, icon, file);
     if (!expansion.failure.isEmpty())
-        return refused(expansion.failure);
+        return ProgramCommand::refused(expansion.failure);
     if (expansion.words.isEmpty())
-        return refused(tr("Its Exec line names no program"));
+        return ProgramCommand::refused(tr("Its Exec line names no program"));
 
     QString program = findProgram(expansion.words.constFirst());
     if (program.isEmpty())
-        return refused(missingProgram(G_KEY_FILE_DESKTOP_KEY_EXEC, expansion.words.constFirst()));
+        return ProgramCommand::refused(
+            missingProgram(G_KEY_FILE_DESKTOP_KEY_EXEC, expansion.words.constFirst()));
     QStringList arguments = expansion.words.mid(1);
     if (terminal) {
         // Debian's choice of the user's terminal, which takes the command's words after -e.
         const QString emulator = findProgram(QStringLiteral("x-terminal-emulator"));
         if (emulator.isEmpty())
-            return refused(tr("It runs in a terminal (Terminal=true), and no terminal emulator "
-                              "was found: there is no \"x-terminal-emulator\" on PATH"));
+            return ProgramCommand::refused(
+                tr("It runs in a terminal (Terminal=true), and no terminal emulator "
+                   "was found: there is no \"x-terminal-emulator\" on PATH"));
         arguments = QStringList{QStringLiteral("-e"), program} + arguments;
         program = emulator;
     }
-    return DesktopEntry(ProgramCommand::starting(program, arguments, folder), windowClass);
+    return ProgramCommand::starting(program, arguments, folder, windowClass);
 }

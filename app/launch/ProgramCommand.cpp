@@ -19,12 +19,11 @@ namespace {
 // Desktop entries are small; a larger file is no entry, and is not read whole.
 constexpr qsizetype largestEntry = 1024 * 1024;
 
-// Up to most bytes from the start of the file, or nothing, with the system's reason in reason.
-std::optional<QByteArray> readStart(const QString &path, qsizetype most, QString *reason = nullptr)
+// Up to most bytes from the start of the file; or nothing, with the system's reason.
+std::optional<QByteArray> readStart(const QString &path, qsizetype most, QString *reason)
 {
     const auto failed = [&] {
-        if (reason)
-            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
         return std::nullopt;
     };
     // O_NONBLOCK: the file was a regular file a moment ago, but may be swapped for a FIFO.
@@ -51,14 +50,6 @@ std::optional<QByteArray> readStart(const QString &path, qsizetype most, QString
     return data;
 }
 
-// A file named as a desktop entry that is a program of its own starts as a program.
-bool isDesktopEntry(const QFileInfo &file, const QByteArray &start)
-{
-    return file.fileName().endsWith(QLatin1String(".desktop")) && !start.startsWith("#!") &&
-           !start.startsWith("\x7f"
-                             "ELF");
-}
-
 } // namespace
 
 ProgramCommand ProgramCommand::resolve(const QString &programPath,
@@ -73,9 +64,12 @@ ProgramCommand ProgramCommand::resolve(const QString &programPath,
     if (!file.isFile())
         return refused(tr("It is not a program file"));
 
-    // An unreadable file is no Windows program or desktop entry: it starts as a program, and
-    // the system says why it cannot.
-    const QByteArray start = readStart(programPath, 4).value_or(QByteArray());
+    // A desktop entry is read whole; of any other file, what says whether it is a Windows
+    // program. An unreadable file is neither: the system says why when it does not start.
+    const bool entryName = file.fileName().endsWith(QLatin1String(".desktop"));
+    QString unreadable;
+    const auto read = readStart(programPath, entryName ? largestEntry + 1 : 2, &unreadable);
+    const QByteArray start = read.value_or(QByteArray());
     // The path made absolute, as it holds from any folder.
     const QString absolute = QDir::current().filePath(programPath);
     // Windows programs start with the DOS header's "MZ", whatever their execute bit says.
@@ -89,14 +83,13 @@ ProgramCommand ProgramCommand::resolve(const QString &programPath,
         // absolute, as it resolves it from there.
         return starting(wine, {absolute}, QFileInfo(absolute).path());
     }
-    if (isDesktopEntry(file, start)) {
-        QString reason;
-        const auto contents = readStart(programPath, largestEntry + 1, &reason);
-        if (!contents)
-            return refused(tr("The desktop entry cannot be read: %1").arg(reason));
-        if (contents->size() > largestEntry)
+    // A file named as a desktop entry is one, unless it is a script or a compiled program.
+    if (entryName && !start.startsWith("#!") && !start.startsWith("\177ELF")) {
+        if (!read)
+            return refused(tr("The desktop entry cannot be read: %1").arg(unreadable));
+        if (start.size() > largestEntry)
             return refused(tr("It is too large to be a desktop entry"));
-        return DesktopEntry::read(absolute, *contents).command();
+        return DesktopEntry::read(absolute, start);
     }
     if (!file.isExecutable())
         return refused(tr("It is not executable: the file has no execute permission"));
@@ -105,12 +98,13 @@ ProgramCommand ProgramCommand::resolve(const QString &programPath,
 }
 
 ProgramCommand ProgramCommand::starting(const QString &program, const QStringList &arguments,
-                                        const QString &folder)
+                                        const QString &folder, const QString &startupWMClass)
 {
     ProgramCommand command;
     command.m_program = program;
     command.m_arguments = arguments;
     command.m_folder = folder;
+    command.m_startupWMClass = startupWMClass;
     return command;
 }
 
