@@ -3,8 +3,12 @@
 
 #include "app/launch/DesktopEntry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -44,7 +48,7 @@ private:
     QString m_bin;
     QString m_term;
     QByteArray m_path;
-    QByteArray m_language;
+    std::optional<QByteArray> m_language;
 };
 
 void TestDesktopEntry::initTestCase()
@@ -62,13 +66,17 @@ void TestDesktopEntry::initTestCase()
 void TestDesktopEntry::init()
 {
     m_path = qgetenv("PATH");
-    m_language = qgetenv("LANGUAGE");
+    m_language =
+        qEnvironmentVariableIsSet("LANGUAGE") ? std::optional(qgetenv("LANGUAGE")) : std::nullopt;
 }
 
 void TestDesktopEntry::cleanup()
 {
     qputenv("PATH", m_path);
-    qputenv("LANGUAGE", m_language);
+    if (m_language)
+        qputenv("LANGUAGE", *m_language);
+    else
+        qunsetenv("LANGUAGE");
 }
 
 QByteArray TestDesktopEntry::placed(QByteArray text) const
