@@ -89,8 +89,13 @@ private Q_SLOTS:
     void windowsProgramStartsInItsOwnFolder();
     void windowsProgramWhoseFolderCannotBeEnteredStartsNothing_data();
     void windowsProgramWhoseFolderCannotBeEnteredStartsNothing();
+    void desktopEntryStartsItsCommandInItsFolder();
+    void desktopFilesThatAreProgramsStartAsPrograms_data();
+    void desktopFilesThatAreProgramsStartAsPrograms();
     void refusals_data();
     void refusals();
+    void windowClassAnnounced_data();
+    void windowClassAnnounced();
     void errorOutputReachesKestrovasAndAFailuresMessage_data();
     void errorOutputReachesKestrovasAndAFailuresMessage();
     void errorOutputNeverWaitsOnKestrova();
@@ -348,6 +353,60 @@ void TestProgramStart::windowsProgramWhoseFolderCannotBeEnteredStartsNothing()
     QVERIFY(!QFile::exists(m_report));
 }
 
+void TestProgramStart::desktopEntryStartsItsCommandInItsFolder()
+{
+    const QDir scratch(QFileInfo(m_scratch.path()).canonicalFilePath());
+    QVERIFY(scratch.mkpath(QStringLiteral("entries")) &&
+            scratch.mkpath(QStringLiteral("my games")));
+    const QString entry = QStringLiteral("entries/my emu.desktop");
+    writeFile(scratch.filePath(entry),
+              "[Desktop Entry]\nType=Application\nName=My emu\n"
+              "Exec=\"" +
+                  QFile::encodeName(probe) +
+                  "\" \"arg one\" %f 100%% --entry=%k\n"
+                  "Path=" +
+                  QFile::encodeName(scratch.filePath(QStringLiteral("my games"))) + "\n");
+    QVERIFY(QDir::setCurrent(scratch.path()));
+
+    DesktopProgramStarter starter;
+    const auto failure = starter.start(entry).failure;
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    const QStringList report = readReport();
+    // %k names the entry from anywhere: the program starts in another folder.
+    QCOMPARE(report.filter(QStringLiteral("arg ")),
+             (QStringList{QStringLiteral("arg ") + probe, QStringLiteral("arg arg one"),
+                          QStringLiteral("arg 100%"),
+                          QStringLiteral("arg --entry=") + scratch.filePath(entry)}));
+    QCOMPARE(report.filter(QStringLiteral("cwd ")),
+             QStringList{QStringLiteral("cwd ") + scratch.filePath(QStringLiteral("my games"))});
+}
+
+void TestProgramStart::desktopFilesThatAreProgramsStartAsPrograms_data()
+{
+    QTest::addColumn<bool>("script"); // else a copy of the probe itself
+
+    QTest::newRow("a program") << false;
+    QTest::newRow("a script") << true;
+}
+
+void TestProgramStart::desktopFilesThatAreProgramsStartAsPrograms()
+{
+    QFETCH(bool, script);
+    const QString program = m_scratch.filePath(QStringLiteral("emu.desktop"));
+    QFile::remove(program);
+    if (script)
+        writeFile(program, "#!/bin/sh\nexec '" + QFile::encodeName(probe) + "' \"$0\"\n",
+                  executable);
+    else
+        copyProbe(program);
+
+    DesktopProgramStarter starter;
+    const auto failure = starter.start(program).failure;
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    QCOMPARE(readReport().filter(QStringLiteral("arg ")).constLast(),
+             QStringLiteral("arg ") + program);
+}
+
 void TestProgramStart::refusals_data()
 {
     QTest::addColumn<QString>("name"); // inside the scratch folder; empty for the text alone
@@ -368,6 +427,16 @@ void TestProgramStart::refusals_data()
                             << "" << QByteArray() << false << "folder";
     QTest::newRow("no execute bit") << "script"
                                     << "" << QByteArray("#!/bin/sh\n") << false << "execute";
+    QTest::newRow("not a desktop entry")
+        << "bad.desktop"
+        << "" << QByteArray("plain words\n") << false << "not a valid desktop entry";
+    // The start's own check of the folder, as for every program.
+    QTest::newRow("desktop entry's folder gone")
+        << "gone.desktop"
+        << ""
+        << "[Desktop Entry]\nType=Application\nName=Emu\nExec=" + QFile::encodeName(probe) +
+               "\nPath=/nonexistent/folder\n"
+        << false << "The program's folder \"/nonexistent/folder\" could not be entered";
     // execve's own failure comes back from the child.
     QTest::newRow("not a program")
         << "garbage"
@@ -395,6 +464,33 @@ void TestProgramStart::refusals()
     QVERIFY2(failure, "nothing should have started");
     QVERIFY2(failure->contains(reason, Qt::CaseInsensitive), qPrintable(*failure));
     QVERIFY(!QFile::exists(m_report));
+}
+
+void TestProgramStart::windowClassAnnounced_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("windowClass");
+
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Emu\nExec=/bin/true\n";
+    QTest::newRow("a program: its file's name")
+        << "mgba-qt" << QByteArray("#!/bin/sh\n") << "mgba-qt";
+    QTest::newRow("a Windows program: the .exe's name")
+        << "Game.exe" << QByteArray("MZ") << "Game.exe";
+    QTest::newRow("an entry that names it") << "emu.desktop" << entry + "StartupWMClass=EmuWindow\n"
+                                            << "EmuWindow";
+    QTest::newRow("an entry that does not: none") << "plain.desktop" << entry << "";
+}
+
+// What the start announces as its windows' class (WMCLASS), for the window manager and the
+// first-window watch.
+void TestProgramStart::windowClassAnnounced()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, contents);
+    const QString path = m_scratch.filePath(file);
+    writeFile(path, contents, executable);
+    QTEST(DesktopProgramStarter().windowClass(path), "windowClass");
 }
 
 void TestProgramStart::errorOutputReachesKestrovasAndAFailuresMessage_data()

@@ -61,6 +61,13 @@ ProgramStarter::Start DesktopProgramStarter::start(const QString &programPath,
     return {std::nullopt, program};
 }
 
+QString DesktopProgramStarter::windowClass(const QString &programPath) const
+{
+    if (!programPath.endsWith(QLatin1StringView(".desktop")))
+        return ProgramStarter::windowClass(programPath);
+    return ProgramCommand::resolve(programPath, [] { return QString(); }).startupWMClass();
+}
+
 // The relay takes the read end of the program's standard error and hands Kestrova a pipe of its
 // own; it ends once the program and every process sharing its standard error have closed it.
 // Should it fail to start, Kestrova passes the output on itself, for as long as it runs.

@@ -24,6 +24,8 @@ public:
     static QString relayOfThisProgram();
 
     Start start(const QString &programPath, const QByteArray &startupId = {}) override;
+    // A desktop entry's StartupWMClass, if it names one; else the file's name.
+    QString windowClass(const QString &programPath) const override;
 
 private:
     ErrorOutputTail *relayFrom(int output);

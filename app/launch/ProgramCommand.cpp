@@ -1,28 +1,53 @@
 // SPDX-License-Identifier: MIT
 #include "app/launch/ProgramCommand.h"
 
+#include "app/launch/DesktopEntry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// Windows programs start with the DOS header's "MZ", whatever their execute bit says.
-bool isWindowsProgram(const QString &path)
+// Desktop entries are small; a larger file is no entry, and is not read whole.
+constexpr qsizetype largestEntry = 1024 * 1024;
+
+// Up to most bytes from the start of the file; or nothing, with the system's reason.
+std::optional<QByteArray> readStart(const QString &path, qsizetype most, QString *reason)
 {
+    const auto failed = [&] {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    };
     // O_NONBLOCK: the file was a regular file a moment ago, but may be swapped for a FIFO.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    char magic[2] = {};
-    const bool windows = ::read(fd, magic, sizeof magic) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+        return failed();
+    QByteArray data(most, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < most) {
+        const ssize_t read = ::read(fd, data.data() + got, size_t(most - got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0) {
+            const auto failure = failed();
+            ::close(fd);
+            return failure;
+        }
+        if (read == 0)
+            break;
+        got += read;
+    }
     ::close(fd);
-    return windows;
+    data.truncate(got);
+    return data;
 }
 
 } // namespace
@@ -39,7 +64,16 @@ ProgramCommand ProgramCommand::resolve(const QString &programPath,
     if (!file.isFile())
         return refused(tr("It is not a program file"));
 
-    if (isWindowsProgram(programPath)) {
+    // A desktop entry is read whole; of any other file, what says whether it is a Windows
+    // program. An unreadable file is neither: the system says why when it does not start.
+    const bool entryName = file.fileName().endsWith(QLatin1String(".desktop"));
+    QString unreadable;
+    const auto read = readStart(programPath, entryName ? largestEntry + 1 : 2, &unreadable);
+    const QByteArray start = read.value_or(QByteArray());
+    // The path made absolute, as it holds from any folder.
+    const QString absolute = QDir::current().filePath(programPath);
+    // Windows programs start with the DOS header's "MZ", whatever their execute bit says.
+    if (start.startsWith("MZ")) {
         const QString wine = findWine();
         if (wine.isEmpty())
             return refused(tr("It is a Windows program, and Wine is needed to start Windows "
@@ -47,8 +81,15 @@ ProgramCommand ProgramCommand::resolve(const QString &programPath,
         // As Windows and Wine start it: in the folder that holds it, where it finds its own
         // files; that folder as the path names it, links left alone. Wine gets the path made
         // absolute, as it resolves it from there.
-        const QString program = QDir::current().filePath(programPath);
-        return starting(wine, {program}, QFileInfo(program).path());
+        return starting(wine, {absolute}, QFileInfo(absolute).path());
+    }
+    // A file named as a desktop entry is one, unless it is a script or a compiled program.
+    if (entryName && !start.startsWith("#!") && !start.startsWith("\177ELF")) {
+        if (!read)
+            return refused(tr("The desktop entry cannot be read: %1").arg(unreadable));
+        if (start.size() > largestEntry)
+            return refused(tr("It is too large to be a desktop entry"));
+        return DesktopEntry::read(absolute, start);
     }
     if (!file.isExecutable())
         return refused(tr("It is not executable: the file has no execute permission"));
@@ -57,12 +98,13 @@ ProgramCommand ProgramCommand::resolve(const QString &programPath,
 }
 
 ProgramCommand ProgramCommand::starting(const QString &program, const QStringList &arguments,
-                                        const QString &folder)
+                                        const QString &folder, const QString &startupWMClass)
 {
     ProgramCommand command;
     command.m_program = program;
     command.m_arguments = arguments;
     command.m_folder = folder;
+    command.m_startupWMClass = startupWMClass;
     return command;
 }
 

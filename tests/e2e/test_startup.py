@@ -1,13 +1,20 @@
 # SPDX-License-Identifier: MIT
-"""A program's start as the desktop sees it (startup_checks.py), under each window manager of
-window_managers.ini, each in an X server of its own."""
+"""A program's start as the desktop sees it (startup_checks.py), and a desktop entry's
+(entry_checks.py), under each window manager of window_managers.ini, each in an X server of its
+own."""
 
 import unittest
 
+from entry_checks import EntryChecks
 from kestrova_e2e import window_manager_classes
 from startup_checks import StartupChecks
 
-globals().update(window_manager_classes(StartupChecks, __name__))
+
+class StartChecks(StartupChecks, EntryChecks):
+    """Both, on one Kestrova a test (StartupChecks.setUp)."""
+
+
+globals().update(window_manager_classes(StartChecks, __name__))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Fuzzes the program-start decision on any path text, in a folder of files of every kind.
+// Fuzzes the program-start decision on any path text, in a folder of files of every kind, and
+// on any desktop entry's text.
 #include "app/launch/ProgramCommand.h"
 
 #include <QDir>
@@ -25,6 +26,12 @@ void make(const QString &name, const QByteArray &content, QFile::Permissions per
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         std::abort();
     file.setPermissions(permissions);
+}
+
+QByteArray fileStart(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(2) : QByteArray();
 }
 
 bool sameFile(const QString &a, const QString &b)
@@ -54,6 +61,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     QFile::link(QStringLiteral("loop2"), folder->filePath(QStringLiteral("loop1")));
     QFile::link(QStringLiteral("loop1"), folder->filePath(QStringLiteral("loop2")));
     QFile::link(QStringLiteral("run"), folder->filePath(QStringLiteral("link")));
+    const QByteArray run = QFile::encodeName(folder->filePath(QStringLiteral("run")));
+    make(QStringLiteral("emu.desktop"),
+         "[Desktop Entry]\nType=Application\nName=Emu\nExec=\"" + run +
+             "\" %f \"two words\" %%\nPath=folder\n",
+         readable);
+    make(QStringLiteral("bad.desktop"), "[Desktop Entry]\nType=Application\nExec=run \"a\n",
+         readable);
+    make(QStringLiteral("run.desktop"), "#!/bin/sh\n", executable);
     ::mkfifo(QFile::encodeName(folder->filePath(QStringLiteral("fifo"))).constData(), 0600);
     // Relative texts name files in the folder.
     if (::chdir(QFile::encodeName(folder->path()).constData()) != 0)
@@ -66,20 +81,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     // The first byte picks how the rest becomes text: UTF-8, raw UTF-16 (unpaired
-    // surrogates included) or UTF-8 under the folder's absolute path; its low bit whether
-    // Wine is there.
+    // surrogates included) or UTF-8 under the folder's absolute path; or with its high bit, the
+    // rest is a desktop entry's text, which the text then names. Its low bit says whether Wine
+    // is there.
     const char *rest = reinterpret_cast<const char *>(data + 1);
     const qsizetype restSize = qsizetype(size - 1);
     QString text;
-    switch ((data[0] >> 1) % 3) {
+    switch (data[0] & 0x80 ? 3 : (data[0] >> 1) % 3) {
     case 0:
         text = QString::fromUtf8(rest, restSize);
         break;
     case 1:
         text = QString(reinterpret_cast<const QChar *>(rest), restSize / 2);
         break;
-    default:
+    case 2:
         text = folder->path() + QLatin1Char('/') + QString::fromUtf8(rest, restSize);
+        break;
+    default:
+        text = folder->filePath(QStringLiteral("fuzzed.desktop"));
+        QFile::remove(text);
+        make(QStringLiteral("fuzzed.desktop"), QByteArray(rest, restSize),
+             QFile::ReadOwner | QFile::WriteOwner);
         break;
     }
     const QString wineNow = (data[0] & 1) ? wine : QString();
@@ -97,6 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (command.program() == text) {
         if (!command.arguments().isEmpty() || !file.isExecutable() || !command.folder().isEmpty())
+            std::abort();
+        return 0;
+    }
+    // A desktop entry starts a program that is there, found as the desktop finds it.
+    const bool windows = fileStart(text).startsWith("MZ");
+    if (file.fileName().endsWith(QLatin1String(".desktop")) && !windows) {
+        const QFileInfo program(command.program());
+        if (!program.isAbsolute() || !program.isFile() || !program.isExecutable())
             std::abort();
         return 0;
     }

@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+#include "app/launch/DesktopEntry.h"
+
+#include <QFile>
+
+#include <glib.h>
+
+#include <cstring>
+
+namespace {
+
+QString glibReason(const GError *error)
+{
+    QString reason = QString::fromUtf8(error->message);
+    if (reason.endsWith(u'.'))
+        reason.chop(1); // the caller's sentence goes on
+    return reason;
+}
+
+// As the desktop finds it: a name without a folder on PATH, a path as it stands.
+QString findProgram(const QString &name)
+{
+    g_autofree gchar *found = g_find_program_in_path(QFile::encodeName(name).constData());
+    return found ? QFile::decodeName(found) : QString();
+}
+
+// The entry's group, read key by key; the first value that cannot be read is kept as the reason.
+class EntryKeys
+{
+public:
+    explicit EntryKeys(GKeyFile *file) : m_file(file) {}
+
+    bool has(const char *key) const
+    {
+        return g_key_file_has_key(m_file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
+    }
+    QString string(const char *key) { return take(key, g_key_file_get_string); }
+    // In the user's language, as the desktop shows it.
+    QString localeString(const char *key)
+    {
+        return take(key, [](GKeyFile *file, const char *group, const char *name, GError **error) {
+            return g_key_file_get_locale_string(file, group, name, nullptr, error);
+        });
+    }
+    // A value that is no boolean counts as false, as the desktop takes it.
+    bool flag(const char *key) const
+    {
+        return g_key_file_get_boolean(m_file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
+    }
+    QString problem() const { return m_problem; }
+
+private:
+    template <typename Getter> QString take(const char *key, Getter get)
+    {
+        g_autoptr(GError) error = nullptr;
+        g_autofree gchar *value = get(m_file, G_KEY_FILE_DESKTOP_GROUP, key, &error);
+        if (error && !g_error_matches(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_KEY_NOT_FOUND) &&
+            m_problem.isEmpty())
+            m_problem = QStringLiteral("%1: %2").arg(QLatin1String(key), glibReason(error));
+        return value ? QString::fromUtf8(value) : QString();
+    }
+
+    GKeyFile *m_file;
+    QString m_problem;
+};
+
+struct Expansion
+{
+    QStringList words;
+    QString failure;
+};
+
+// The Exec line's field codes as the desktop expands them when it passes no file. The words are
+// split first, so that a name or a path put in is never split again.
+Expansion expandFieldCodes(const QStringList &words, const QString &name, const QString &icon,
+                           const QString &file)
+{
+    QStringList expanded;
+    for (const QString &word : words) {
+        if (word == QLatin1String("%i")) {
+            if (!icon.isEmpty())
+                expanded << QStringLiteral("--icon") << icon;
+            continue;
+        }
+        QString text;
+        bool coded = false;
+        for (qsizetype at = 0; at < word.size(); ++at) {
+            if (word[at] != u'%') {
+                text += word[at];
+                continue;
+            }
+            coded = true;
+            const QChar code = at + 1 < word.size() ? word[++at] : QChar();
+            switch (code.unicode()) {
+            case u'%':
+                text += u'%';
+                break;
+            case u'c':
+                text += name;
+                break;
+            case u'k':
+                text += file;
+                break;
+            // The files and URLs to open, none here, and the deprecated codes.
+            case u'f':
+            case u'F':
+            case u'u':
+            case u'U':
+            case u'd':
+            case u'D':
+            case u'n':
+            case u'N':
+            case u'v':
+            case u'm':
+                break;
+            case u'i':
+                return {{},
+                        DesktopEntry::tr("Its Exec line has %i inside the word \"%1\", where it "
+                                         "must be a word of its own")
+                            .arg(word)};
+            default:
+                return {{},
+                        code.isNull()
+                            ? DesktopEntry::tr("Its Exec line has a %-sign with no field code "
+                                               "after it (a literal %-sign is written %%)")
+                            : DesktopEntry::tr("Its Exec line has the unknown field code %%1")
+                                  .arg(code)};
+            }
+        }
+        // A word of field codes alone that stand for nothing is no argument at all.
+        if (!text.isEmpty() || !coded)
+            expanded << text;
+    }
+    return {expanded, {}};
+}
+
+QString missingProgram(const char *key, const QString &program)
+{
+    return program.contains(u'/')
+               ? DesktopEntry::tr("Its %1 program \"%2\" is not installed: there is no "
+                                  "executable file there")
+                     .arg(QLatin1String(key), program)
+               : DesktopEntry::tr("Its %1 program \"%2\" is not installed: it is not on PATH")
+                     .arg(QLatin1String(key), program);
+}
+
+} // namespace
+
+ProgramCommand DesktopEntry::read(const QString &file, const QByteArray &contents)
+{
+    g_autoptr(GKeyFile) keyFile = g_key_file_new();
+    g_autoptr(GError) error = nullptr;
+    if (!g_key_file_load_from_data(keyFile, contents.constData(), gsize(contents.size()),
+                                   G_KEY_FILE_NONE, &error))
+        return ProgramCommand::refused(
+            tr("It is not a valid desktop entry: %1").arg(glibReason(error)));
+    g_autofree gchar *first = g_key_file_get_start_group(keyFile);
+    if (!first || std::strcmp(first, G_KEY_FILE_DESKTOP_GROUP) != 0)
+        return ProgramCommand::refused(
+            tr("It is not a valid desktop entry: it does not begin with a [%1] group")
+                .arg(QLatin1String(G_KEY_FILE_DESKTOP_GROUP)));
+
+    EntryKeys keys(keyFile);
+    const QString type = keys.string(G_KEY_FILE_DESKTOP_KEY_TYPE);
+    const bool hidden = keys.flag(G_KEY_FILE_DESKTOP_KEY_HIDDEN);
+    const QString tryExec = keys.string(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+    const QString exec = keys.string(G_KEY_FILE_DESKTOP_KEY_EXEC);
+    const QString name = keys.localeString(G_KEY_FILE_DESKTOP_KEY_NAME);
+    const QString icon = keys.localeString(G_KEY_FILE_DESKTOP_KEY_ICON);
+    const bool terminal = keys.flag(G_KEY_FILE_DESKTOP_KEY_TERMINAL);
+    const QString folder = keys.string(G_KEY_FILE_DESKTOP_KEY_PATH);
+    const QString windowClass = keys.string(G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
+    if (!keys.problem().isEmpty())
+        return ProgramCommand::refused(
+            tr("It is not a valid desktop entry: %1").arg(keys.problem()));
+
+    if (type.isEmpty())
+        return ProgramCommand::refused(tr("It is not a valid desktop entry: it has no Type"));
+    if (type != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION))
+        return ProgramCommand::refused(
+            tr("It is a desktop entry of the type \"%1\": only an Application can be "
+               "started")
+                .arg(type));
+    if (hidden)
+        return ProgramCommand::refused(
+            tr("The entry is hidden (Hidden=true), as the desktop marks a program "
+               "that was removed"));
+    if (!tryExec.isEmpty() && findProgram(tryExec).isEmpty())
+        return ProgramCommand::refused(missingProgram(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, tryExec));
+    if (!keys.has(G_KEY_FILE_DESKTOP_KEY_EXEC))
+        return ProgramCommand::refused(tr("It has no Exec line, which names the program to start"));
+
+    g_auto(GStrv) split = nullptr;
+    if (!g_shell_parse_argv(exec.toUtf8().constData(), nullptr, &split, &error))
+        return ProgramCommand::refused(
+            tr("Its Exec line cannot be split into a program and its arguments: %1")
+                .arg(glibReason(error)));
+    QStringList words;
+    for (gchar **word = split; *word; ++word)
+        words << QString::fromUtf8(*word);
+    const Expansion expansion = expandFieldCodes(words, name, icon, file);
+    if (!expansion.failure.isEmpty())
+        return ProgramCommand::refused(expansion.failure);
+    if (expansion.words.isEmpty())
+        return ProgramCommand::refused(tr("Its Exec line names no program"));
+
+    QString program = findProgram(expansion.words.constFirst());
+    if (program.isEmpty())
+        return ProgramCommand::refused(
+            missingProgram(G_KEY_FILE_DESKTOP_KEY_EXEC, expansion.words.constFirst()));
+    QStringList arguments = expansion.words.mid(1);
+    if (terminal) {
+        // Debian's choice of the user's terminal, which takes the command's words after -e.
+        const QString emulator = findProgram(QStringLiteral("x-terminal-emulator"));
+        if (emulator.isEmpty())
+            return ProgramCommand::refused(
+                tr("It runs in a terminal (Terminal=true), and no terminal emulator "
+                   "was found: there is no \"x-terminal-emulator\" on PATH"));
+        arguments = QStringList{QStringLiteral("-e"), program} + arguments;
+        program = emulator;
+    }
+    return ProgramCommand::starting(program, arguments, folder, windowClass);
+}

@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: MIT
+#include "support/ScratchFile.h"
+
+#include "app/launch/DesktopEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+const QString entryFile = QStringLiteral("/home/user/.local/share/applications/my emu.desktop");
+
+// An application entry with the lines given after the keys every case shares.
+QByteArray application(const QByteArray &lines)
+{
+    return "[Desktop Entry]\nType=Application\nName=Emu\nName[de]=Emulator\n" + lines;
+}
+
+} // namespace
+
+// What a desktop entry starts, as the desktop would start it with no file to open.
+class TestDesktopEntry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void commands_data();
+    void commands();
+    void refusals_data();
+    void refusals();
+    void startupWMClass();
+
+private:
+    // "$bin" and "$term" in a case's text stand for the test's folders of programs.
+    QString placed(const QString &text) const;
+    QByteArray placed(QByteArray text) const;
+    void setPath(bool terminal);
+
+    QTemporaryDir m_scratch;
+    QString m_bin;
+    QString m_term;
+    QByteArray m_path;
+    std::optional<QByteArray> m_language;
+};
+
+void TestDesktopEntry::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+    m_bin = m_scratch.filePath(QStringLiteral("bin"));
+    m_term = m_scratch.filePath(QStringLiteral("term"));
+    QVERIFY(QDir().mkpath(m_bin) && QDir().mkpath(m_term));
+    const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    writeFile(m_bin + QStringLiteral("/emu"), "#!/bin/sh\n", executable);
+    writeFile(m_bin + QStringLiteral("/noexec"), "#!/bin/sh\n");
+    writeFile(m_term + QStringLiteral("/x-terminal-emulator"), "#!/bin/sh\n", executable);
+}
+
+void TestDesktopEntry::init()
+{
+    m_path = qgetenv("PATH");
+    m_language =
+        qEnvironmentVariableIsSet("LANGUAGE") ? std::optional(qgetenv("LANGUAGE")) : std::nullopt;
+}
+
+void TestDesktopEntry::cleanup()
+{
+    qputenv("PATH", m_path);
+    if (m_language)
+        qputenv("LANGUAGE", *m_language);
+    else
+        qunsetenv("LANGUAGE");
+}
+
+QByteArray TestDesktopEntry::placed(QByteArray text) const
+{
+    return text.replace("$bin", QFile::encodeName(m_bin))
+        .replace("$term", QFile::encodeName(m_term));
+}
+
+QString TestDesktopEntry::placed(const QString &text) const
+{
+    return QFile::decodeName(placed(QFile::encodeName(text)));
+}
+
+// Only the test's own programs are found, and a terminal only where the case puts one.
+void TestDesktopEntry::setPath(bool terminal)
+{
+    qputenv("PATH", QFile::encodeName(terminal ? m_bin + u':' + m_term : m_bin));
+}
+
+void TestDesktopEntry::commands_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("language"); // LANGUAGE, the user's choice of languages
+    QTest::addColumn<bool>("terminal");       // a terminal emulator on PATH
+    QTest::addColumn<QStringList>("command"); // the program and its arguments
+    QTest::addColumn<QString>("folder");
+
+    const QByteArray c("C");
+    QTest::newRow("a name on PATH")
+        << application("Exec=emu\n") << c << false << QStringList{"$bin/emu"} << "";
+    QTest::newRow("an absolute path")
+        << application("Exec=$bin/emu\n") << c << false << QStringList{"$bin/emu"} << "";
+    // The key file's own escapes come first (\\ is one backslash), then the quoting of Exec;
+    // no word is expanded as a shell would.
+    QTest::newRow("quoting") << application(R"(Exec=emu "two words" 'it''s' "a \\"quote\\"")"
+                                            R"( "back\\\\slash" $HOME * ; a\\ b)"
+                                            "\n")
+                             << c << false << QStringList{"$bin/emu",    "two words",   "its",
+                                                          "a \"quote\"", "back\\slash", "$HOME",
+                                                          "*",           ";",           "a b"}
+                             << "";
+    QTest::newRow("%%") << application("Exec=emu 100%% \"%%f\" %%\n") << c << false
+                        << QStringList{"$bin/emu", "100%", "%f", "%"} << "";
+    QTest::newRow("no files or URLs") << application("Exec=emu %f %F %u %U --rom=%f\n") << c
+                                      << false << QStringList{"$bin/emu", "--rom="} << "";
+    // Its file-forwarding marks stay, with nothing between them.
+    QTest::newRow("a Flatpak's exported entry")
+        << application("Exec=emu run --branch=stable --command=emu --file-forwarding "
+                       "org.example.Emu @@u %U @@\n")
+        << c << false << QStringList{"$bin/emu",
+                                     "run",
+                                     "--branch=stable",
+                                     "--command=emu",
+                                     "--file-forwarding",
+                                     "org.example.Emu",
+                                     "@@u",
+                                     "@@"}
+        << "";
+    QTest::newRow("%i with an Icon") << application("Icon=emu-icon\nExec=emu %i -x\n") << c << false
+                                     << QStringList{"$bin/emu", "--icon", "emu-icon", "-x"} << "";
+    QTest::newRow("%i without one")
+        << application("Exec=emu %i -x\n") << c << false << QStringList{"$bin/emu", "-x"} << "";
+    // The name stays one word, blanks and quotes and all.
+    QTest::newRow("%c") << application("Name[fr]=L'émulateur \"deux\"\nExec=emu %c --title=%c\n")
+                        << QByteArray("fr") << false
+                        << QStringList{"$bin/emu", "L'émulateur \"deux\"",
+                                       "--title=L'émulateur \"deux\""}
+                        << "";
+    QTest::newRow("%c in the user's language")
+        << application("Exec=emu %c\n") << QByteArray("de:en") << false
+        << QStringList{"$bin/emu", "Emulator"} << "";
+    QTest::newRow("%c untranslated") << application("Exec=emu %c\n") << QByteArray("it") << false
+                                     << QStringList{"$bin/emu", "Emu"} << "";
+    QTest::newRow("%k") << application("Exec=emu --entry %k\n") << c << false
+                        << QStringList{"$bin/emu", "--entry", entryFile} << "";
+    QTest::newRow("deprecated codes") << application("Exec=emu %d %D %n %N %v %m -x\n") << c
+                                      << false << QStringList{"$bin/emu", "-x"} << "";
+    QTest::newRow("Path") << application("Exec=emu\nPath=/opt/my games\n") << c << false
+                          << QStringList{"$bin/emu"} << "/opt/my games";
+    QTest::newRow("TryExec there") << application("TryExec=$bin/emu\nExec=emu\n") << c << false
+                                   << QStringList{"$bin/emu"} << "";
+    QTest::newRow("Terminal") << application("Exec=emu --tty %f\nTerminal=true\n") << c << true
+                              << QStringList{"$term/x-terminal-emulator", "-e", "$bin/emu", "--tty"}
+                              << "";
+    QTest::newRow("Terminal=false")
+        << application("Exec=emu\nTerminal=false\n") << c << true << QStringList{"$bin/emu"} << "";
+}
+
+void TestDesktopEntry::commands()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, language);
+    QFETCH(bool, terminal);
+    QFETCH(QStringList, command);
+    QFETCH(QString, folder);
+
+    setPath(terminal);
+    qputenv("LANGUAGE", language);
+    const ProgramCommand entry = DesktopEntry::read(entryFile, placed(contents));
+    QVERIFY2(entry.ok(), qPrintable(entry.failure()));
+    for (QString &word : command)
+        word = placed(word);
+    QCOMPARE(QStringList{entry.program()} + entry.arguments(), command);
+    QCOMPARE(entry.folder(), folder);
+}
+
+void TestDesktopEntry::refusals_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no Exec") << application("") << "It has no Exec line";
+    QTest::newRow("empty Exec") << application("Exec=\n") << "cannot be split";
+    QTest::newRow("unclosed quote") << application("Exec=emu \"game\n") << "cannot be split";
+    QTest::newRow("field codes alone") << application("Exec=%f %U\n") << "names no program";
+    QTest::newRow("unknown field code")
+        << application("Exec=emu %x\n") << "the unknown field code %x";
+    QTest::newRow("a %-sign alone") << application("Exec=emu 100%\n") << "no field code after it";
+    QTest::newRow("%i inside a word")
+        << application("Exec=emu --%i\n") << "%i inside the word \"--%i\"";
+    QTest::newRow("Exec program not on PATH")
+        << application("Exec=no-such-emu\n")
+        << "Its Exec program \"no-such-emu\" is not installed: it is not on PATH";
+    QTest::newRow("Exec program not executable")
+        << application("Exec=$bin/noexec\n")
+        << "Its Exec program \"$bin/noexec\" is not installed: there is no executable file there";
+    QTest::newRow("TryExec program missing")
+        << application("TryExec=/opt/gone/emu\nExec=emu\n")
+        << "Its TryExec program \"/opt/gone/emu\" is not installed";
+    QTest::newRow("Terminal without a terminal")
+        << application("Exec=emu\nTerminal=true\n") << "no \"x-terminal-emulator\" on PATH";
+    QTest::newRow("a link") << QByteArray("[Desktop Entry]\nType=Link\nName=Site\nURL=https://"
+                                          "kestrova.org/\n")
+                            << "type \"Link\": only an Application";
+    QTest::newRow("no Type") << QByteArray("[Desktop Entry]\nName=Emu\nExec=emu\n")
+                             << "it has no Type";
+    QTest::newRow("hidden") << application("Exec=emu\nHidden=true\n") << "hidden (Hidden=true)";
+    QTest::newRow("not a key file")
+        << QByteArray("#!/bin/sh\nexec emu\n") << "It is not a valid desktop entry: ";
+    QTest::newRow("another group first")
+        << QByteArray("[Desktop Action Play]\nExec=emu\n[Desktop Entry]\nType=Application\n"
+                      "Name=Emu\nExec=emu\n")
+        << "does not begin with a [Desktop Entry] group";
+    QTest::newRow("Exec not UTF-8")
+        << application("Exec=emu \xff\n") << "It is not a valid desktop entry: Exec: ";
+}
+
+void TestDesktopEntry::refusals()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+
+    setPath(false);
+    const ProgramCommand entry = DesktopEntry::read(entryFile, placed(contents));
+    QVERIFY2(!entry.ok(), "the entry was taken");
+    QVERIFY2(entry.failure().contains(placed(reason)), qPrintable(entry.failure()));
+    QCOMPARE(entry.program(), QString());
+}
+
+void TestDesktopEntry::startupWMClass()
+{
+    setPath(false);
+    QCOMPARE(DesktopEntry::read(entryFile, application("Exec=emu\nStartupWMClass=mGBA\n"))
+                 .startupWMClass(),
+             QStringLiteral("mGBA"));
+    QCOMPARE(DesktopEntry::read(entryFile, application("Exec=emu\n")).startupWMClass(), QString());
+}
+
+QTEST_GUILESS_MAIN(TestDesktopEntry)
+#include "tst_desktopentry.moc"
