@@ -154,9 +154,11 @@ class Journeys(unittest.TestCase):
             with self.subTest(how=how):
                 k = self.kestrova if how == "close" else Kestrova(display)
                 self.addCleanup(k.stop)
-                # A program Kestrova started belongs to the user and outlives it.
+                # A program Kestrova started belongs to the user and outlives it, and what it
+                # writes to its error output still goes where Kestrova's went.
                 program = os.path.join(self.programs, f"long game {how}")
-                write_program(program, "while :; do sleep 1; done\n")
+                write_program(program, 'i=0; while :; do i=$((i+1)); echo "still here $i" >&2; '
+                                       "sleep 0.05; done\n")
                 k.set_up(1, program, "pec")
                 k.click_picture(1)
                 wait_for(lambda: live_processes(program), f"{program} to start")
@@ -169,7 +171,16 @@ class Journeys(unittest.TestCase):
                 else:  # Ctrl+C in a terminal: the whole job, Kestrova's process group
                     os.killpg(k.process.pid, signal.SIGINT)
                 self.assertEqual(k.process.wait(timeout=15), 0)
-                self.assertEqual(k.stderr(), "")
+
+                def lines():
+                    written = k.stderr().split("\n")[:-1]  # whole lines only
+                    self.assertEqual([line for line in written
+                                      if not re.fullmatch(r"still here [0-9]+", line)], [])
+                    return len(written)
+                at_end = lines()
+                self.assertGreater(at_end, 0)
+                wait_for(lambda: lines() > at_end + 10,
+                         "the program to go on writing where Kestrova's error output went")
                 self.assertTrue(live_processes(program), "the started program ended with Kestrova")
 
 

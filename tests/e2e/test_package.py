@@ -90,7 +90,8 @@ class Package(unittest.TestCase):
         self.assertIn("tst_toolbarwindow", passed, self.build_log[-4000:])
         self.assertEqual(sorted(passed), sorted(configured))
 
-        # Built: the program, the tests that ran and the program tst_programstart starts.
+        # Built: the program and its relay, the tests that ran and the program tst_programstart
+        # starts.
         executables = []
         for parent, folders, names in os.walk(self.build_dir):
             folders[:] = [f for f in folders if f != "CMakeFiles"]  # CMake's own probes
@@ -99,7 +100,8 @@ class Package(unittest.TestCase):
                 with open(path, "rb") as f:
                     if f.read(4) == b"\x7fELF" and os.access(path, os.X_OK):
                         executables.append(name)
-        self.assertEqual(sorted(executables), sorted(passed + ["kestrova", "programprobe"]))
+        self.assertEqual(sorted(executables),
+                         sorted(passed + ["kestrova", "kestrova-relay", "programprobe"]))
 
     def test_lintian_finds_no_error_or_warning(self):
         done = subprocess.run(["lintian", "--info", "--display-info", "--show-overrides",
