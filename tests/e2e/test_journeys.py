@@ -152,7 +152,8 @@ class Journeys(unittest.TestCase):
     def test_closing_the_toolbar_or_terminating_ends_with_status_0(self):
         for how in ("close", "terminate", "interrupt"):
             with self.subTest(how=how):
-                k = self.kestrova if how == "close" else Kestrova(display)
+                # A run of its own: the program writes on to its standard error after the case.
+                k = Kestrova(display)
                 self.addCleanup(k.stop)
                 # A program Kestrova started belongs to the user and outlives it, and what it
                 # writes to its error output still goes where Kestrova's went.
