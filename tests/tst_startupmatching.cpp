@@ -25,7 +25,7 @@ std::optional<QByteArray> add(StartupMessageReader &reader, quint32 sender, bool
                               const QByteArray &piece)
 {
     char bytes[20];
-    std::memcpy(bytes, piece.constData(), sizeof bytes);
+    std::memcpy(bytes, piece.leftJustified(sizeof bytes, '\0').constData(), sizeof bytes);
     return reader.add(sender, beginning, bytes);
 }
 
