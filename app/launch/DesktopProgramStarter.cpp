@@ -76,8 +76,10 @@ ErrorOutputTail *DesktopProgramStarter::relayFrom(int output)
     int back[2];
     if (::pipe2(back, O_CLOEXEC | O_NONBLOCK) != 0)
         return new ErrorOutputTail(output, ErrorOutputTail::Forwarding);
-    const DetachedSpawn::Result relay = DetachedSpawn::start(
-        m_relay, {}, {}, {}, {}, {{output, STDIN_FILENO}, {back[1], STDOUT_FILENO}});
+    // In the root folder, so that it keeps no folder of the user's in use.
+    const DetachedSpawn::Result relay =
+        DetachedSpawn::start(m_relay, {}, QStringLiteral("/"), {}, {},
+                             {{output, STDIN_FILENO}, {back[1], STDOUT_FILENO}});
     ::close(back[1]);
     if (relay.failure) {
         std::fprintf(stderr, "kestrova: The error output relay \"%s\" could not be started: %s.\n",
