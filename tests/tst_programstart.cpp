@@ -3,6 +3,7 @@
 #include "support/ScratchFile.h"
 
 #include "app/launch/DesktopProgramStarter.h"
+#include "app/launch/ErrorOutputTail.h"
 #include "app/seams/RunningProgram.h"
 
 #include <QDir>
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void refusals();
     void windowClassAnnounced_data();
     void windowClassAnnounced();
+    void lastLinesOfErrorOutput_data();
+    void lastLinesOfErrorOutput();
     void errorOutputReachesKestrovasAndAFailuresMessage_data();
     void errorOutputReachesKestrovasAndAFailuresMessage();
     void errorOutputNeverWaitsOnKestrova();
@@ -491,6 +494,41 @@ void TestProgramStart::windowClassAnnounced()
     const QString path = m_scratch.filePath(file);
     writeFile(path, contents, executable);
     QTEST(DesktopProgramStarter().windowClass(path), "windowClass");
+}
+
+void TestProgramStart::lastLinesOfErrorOutput_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("blank lines around") << QByteArray("\nUsage: emu [FILE]\n\tSee the manual.\n\n")
+                                        << "Usage: emu [FILE]\n\tSee the manual.";
+    QTest::newRow("no newline at the end") << QByteArray("a\nb") << "a\nb";
+    QByteArray many;
+    for (int i = 1; i <= 12; ++i)
+        many += "line " + QByteArray::number(i) + '\n';
+    QTest::newRow("the last ten lines") << many
+                                        << "line 3\nline 4\nline 5\nline 6\nline 7\nline "
+                                           "8\nline 9\nline 10\nline 11\nline 12";
+    // A line cut by the 2 KiB kept is left out rather than shown in part.
+    const QByteArray longLine(3000, 'x');
+    QTest::newRow("a line cut by the bound") << longLine + "\nlast\n"
+                                             << "last";
+    QTest::newRow("one line longer than the bound") << longLine << QString(2048, u'x');
+}
+
+// What a failure's message shows of the program's error output: bounded, whole lines.
+void TestProgramStart::lastLinesOfErrorOutput()
+{
+    QFETCH(QByteArray, written);
+    int pipe[2];
+    QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
+    ErrorOutputTail tail(pipe[0], ErrorOutputTail::Keeping);
+    QSignalSpy finished(&tail, &ErrorOutputTail::finished);
+    QCOMPARE(::write(pipe[1], written.constData(), size_t(written.size())), written.size());
+    ::close(pipe[1]);
+    QVERIFY(finished.wait());
+    QTEST(tail.lastLines(), "shown");
 }
 
 void TestProgramStart::errorOutputReachesKestrovasAndAFailuresMessage_data()

@@ -82,5 +82,8 @@ QString ErrorOutputTail::lastLines() const
     QStringList all = QString::fromLocal8Bit(text).split(u'\n');
     while (!all.isEmpty() && all.constLast().trimmed().isEmpty())
         all.removeLast();
-    return all.mid(qMax(0, all.size() - lines)).join(u'\n');
+    all = all.mid(qMax(0, all.size() - lines));
+    while (!all.isEmpty() && all.constFirst().trimmed().isEmpty())
+        all.removeFirst();
+    return all.join(u'\n');
 }
