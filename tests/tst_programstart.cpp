@@ -512,8 +512,8 @@ void TestProgramStart::lastLinesOfErrorOutput_data()
                                            "8\nline 9\nline 10\nline 11\nline 12";
     // A line cut by the 2 KiB kept is left out rather than shown in part.
     const QByteArray longLine(3000, 'x');
-    QTest::newRow("a line cut by the bound") << longLine + "\nlast\n"
-                                             << "last";
+    const QByteArray cut = longLine + "\nlast\n";
+    QTest::newRow("a line cut by the bound") << cut << "last";
     QTest::newRow("one line longer than the bound") << longLine << QString(2048, u'x');
 }
 

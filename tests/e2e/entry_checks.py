@@ -66,9 +66,15 @@ class EntryChecks:
                             "Exec=bwrap --unshare-pid --die-with-parent --dev-bind / / "
                             f'"{FOCUS_PROBE}" %U\n')
         k.set_up(3, entry, "pec")
+
+        def probe_windows():
+            # The probe's own windows, not a frame that a compositor titles after them.
+            return display.x("xdotool", "search", "--onlyvisible", "--classname", "^focus_probe$",
+                             check=False).split()
+        # A window of an earlier test's program may still be there a moment after its end.
+        before = set(probe_windows())
         k.click_picture(3)
-        window = wait_for(lambda: display.x("xdotool", "search", "--onlyvisible", "--name",
-                                            "^Focus probe$", check=False).split(),
+        window = wait_for(lambda: [w for w in probe_windows() if w not in before],
                           "the sandboxed program's window")
         self.assertEqual(len(window), 1)
         probe = [pid for pid, command, environment in processes("cmdline", "environ")
