@@ -2,10 +2,10 @@
 // Times Kestrova's own work in-process: one "&OK" picture choice with the shipped pictures,
 // and what six slots keep and cost to repaint with small and with 4096 x 4096 pictures.
 //   bench_choice PICTURE_FOLDER [runs]
+#include "app/desktop/NoDesktop.h"
 #include "app/pictures/PictureFileLoader.h"
 #include "app/seams/FailureReporter.h"
 #include "app/seams/ProgramStarter.h"
-#include "app/seams/StartupNotifier.h"
 #include "app/seams/SystemServices.h"
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureChoice.h"
@@ -27,15 +27,8 @@ namespace {
 class NoStarter : public ProgramStarter
 {
 public:
-    Start start(const QString &, const QByteArray &) override { return {QString()}; }
-};
-
-class NoStartupNotifier : public StartupNotifier
-{
-public:
-    QByteArray begin(const Launch &) override { return {}; }
-    void watch(const QByteArray &, qint64) override {}
-    void end(const QByteArray &) override {}
+    Resolved resolve(const QString &) override { return {QString()}; }
+    Start start(const Resolved &, const QByteArray &) override { return {QString()}; }
 };
 
 class CountingReporter : public FailureReporter
@@ -112,8 +105,8 @@ int main(int argc, char *argv[])
     NoStarter starter;
     PictureFileLoader loader;
     CountingReporter reporter;
-    NoStartupNotifier startup;
-    const SystemServices services{starter, loader, reporter, startup,
+    NoDesktop desktop;
+    const SystemServices services{starter, loader, reporter, desktop,
                                   QString::fromLocal8Bit(argv[1])};
     PictureBox box;
     box.resize(121, 41);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/SettingsWindow.h"
 
+#include "app/seams/SystemServices.h"
 #include "app/widgets/WindowFrame.h"
 #include "settings/PictureChoice.h"
 #include "settings/ProgramFileDialog.h"
@@ -71,7 +72,7 @@ SettingsWindow::SettingsWindow(int slot, PictureBox &picture, const SystemServic
     if (design.sizable)
         WindowFrame::makeSizableWindow(this, design.clientArea);
     else
-        WindowFrame::makeFixedToolWindow(this, design.clientArea);
+        WindowFrame::makeFixedToolWindow(this, design.clientArea, services.desktop);
 
     m_path->setReadOnly(true);
     m_name->setMaxLength(std::numeric_limits<int>::max());

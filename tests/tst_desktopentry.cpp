@@ -36,7 +36,8 @@ private Q_SLOTS:
     void commands();
     void refusals_data();
     void refusals();
-    void startupWMClass();
+    void announcement_data();
+    void announcement();
 
 private:
     // "$bin" and "$term" in a case's text stand for the test's folders of programs.
@@ -236,13 +237,28 @@ void TestDesktopEntry::refusals()
     QCOMPARE(entry.program(), QString());
 }
 
-void TestDesktopEntry::startupWMClass()
+void TestDesktopEntry::announcement_data()
 {
-    setPath(false);
-    QCOMPARE(DesktopEntry::read(entryFile, application("Exec=emu\nStartupWMClass=mGBA\n"))
-                 .startupWMClass(),
-             QStringLiteral("mGBA"));
-    QCOMPARE(DesktopEntry::read(entryFile, application("Exec=emu\n")).startupWMClass(), QString());
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QStringList>("told"); // binary, window class, name
+
+    QTest::newRow("StartupWMClass named")
+        << application("Exec=emu\nStartupWMClass=mGBA\n") << QStringList{"emu", "mGBA", "Emu"};
+    QTest::newRow("none: the Exec program's")
+        << application("Exec=emu --fullscreen\n") << QStringList{"emu", "emu", "Emu"};
+    QTest::newRow("in a terminal: the Exec program, not the terminal")
+        << application("Exec=emu\nTerminal=true\n") << QStringList{"emu", "emu", "Emu"};
+}
+
+// The desktop is told of the program the entry runs, as the desktop's own launchers tell it, so
+// that its window is known as the start's.
+void TestDesktopEntry::announcement()
+{
+    QFETCH(QByteArray, contents);
+    setPath(true);
+    const ProgramCommand entry = DesktopEntry::read(entryFile, contents);
+    QVERIFY2(entry.ok(), qPrintable(entry.failure()));
+    QTEST(QStringList({entry.binary(), entry.windowClass(), entry.name()}), "told");
 }
 
 QTEST_GUILESS_MAIN(TestDesktopEntry)

@@ -4,6 +4,7 @@
 #include "support/RecordingServices.h"
 #include "support/ScratchFile.h"
 #include "support/ShippedPictures.h"
+#include "support/StartAsClicked.h"
 #include "support/TestMain.h"
 
 #include "app/launch/DesktopProgramStarter.h"
@@ -210,7 +211,7 @@ void TestHostileInput::hostilePictureFiles()
 
     RecordingServices recording;
     PictureFileLoader loader;
-    const SystemServices services{recording.starter, loader, recording.reporter, recording.startup,
+    const SystemServices services{recording.starter, loader, recording.reporter, recording.desktop,
                                   folder};
     ToolbarWindow toolbar(services);
     toolbar.show();
@@ -296,7 +297,7 @@ void TestHostileInput::hostilePathTexts()
     QDir::setCurrent(folder);
 
     DesktopProgramStarter starter;
-    const std::optional<QString> failure = starter.start(text).failure;
+    const std::optional<QString> failure = startAsClicked(starter, text).failure;
     QDir::setCurrent(cwd);
 
     if (starts) {
@@ -320,7 +321,7 @@ void TestHostileInput::programThatExitsAtOnceLeavesNoZombie()
     DesktopProgramStarter starter;
     QStringList endings;
     for (int i = 0; i < 20; ++i) {
-        const ProgramStarter::Start started = starter.start(program);
+        const ProgramStarter::Start started = startAsClicked(starter, program);
         QVERIFY(!started.failure);
         connect(started.program, &RunningProgram::ended, this,
                 [&endings](const QString &how) { endings << how; });
@@ -341,7 +342,7 @@ void TestHostileInput::programThatNeverExitsDoesNotHoldKestrova()
               executable);
 
     DesktopProgramStarter starter;
-    QVERIFY(!starter.start(program).failure); // returned while the program runs on
+    QVERIFY(!startAsClicked(starter, program).failure); // returned while the program runs on
     QTRY_VERIFY(QFile::exists(pidFile));
     QFile file(pidFile);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -168,8 +168,8 @@ void TestPictureFileLoader::realPicturesShowInTheirSlot()
     RecordingStarter starter;
     PictureFileLoader loader;
     RecordingReporter reporter;
-    RecordingStartupNotifier startup;
-    const SystemServices services{starter, loader, reporter, startup, folder.path()};
+    RecordingDesktop desktop;
+    const SystemServices services{starter, loader, reporter, desktop, folder.path()};
     PictureBox box;
     box.resize(121, 41);
     SettingsWindow window(1, box, services);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/KestrovaParts.h"
 #include "support/ScratchFile.h"
+#include "support/StartAsClicked.h"
 
 #include "app/launch/DesktopProgramStarter.h"
 #include "app/launch/ErrorOutputTail.h"
@@ -95,8 +96,8 @@ private Q_SLOTS:
     void desktopFilesThatAreProgramsStartAsPrograms();
     void refusals_data();
     void refusals();
-    void windowClassAnnounced_data();
-    void windowClassAnnounced();
+    void announcement_data();
+    void announcement();
     void lastLinesOfErrorOutput_data();
     void lastLinesOfErrorOutput();
     void errorOutputReachesKestrovasAndAFailuresMessage_data();
@@ -162,7 +163,7 @@ void TestProgramStart::startsExactlyTheNamedFileDetached()
     const auto pipeHandler = ::signal(SIGPIPE, SIG_IGN);
 
     DesktopProgramStarter starter;
-    const ProgramStarter::Start started = starter.start(program);
+    const ProgramStarter::Start started = startAsClicked(starter, program);
     const auto failure = started.failure;
     ::signal(SIGPIPE, pipeHandler);
     ::close(leaked);
@@ -215,7 +216,7 @@ void TestProgramStart::environmentIsKestrovasLessWhatWasOnlyForIt()
         qputenv(name.constData(), value);
 
     DesktopProgramStarter starter;
-    const auto failure = starter.start(program, startupId).failure;
+    const auto failure = startAsClicked(starter, program, startupId).failure;
     for (const auto &[name, value] : given)
         qunsetenv(name.constData());
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
@@ -252,7 +253,7 @@ void TestProgramStart::windowsProgramsGoToWine()
         writeFile(game, QByteArray("MZ\x90\x00", 4), permissions);
 
         DesktopProgramStarter starter;
-        const auto failure = starter.start(game).failure;
+        const auto failure = startAsClicked(starter, game).failure;
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
         QCOMPARE(readReport().filter(QStringLiteral("arg ")),
                  (QStringList{QStringLiteral("arg ") + bin + QStringLiteral("/wine"),
@@ -270,7 +271,7 @@ void TestProgramStart::windowsProgramWithoutWineIsRefused()
     writeFile(game, "MZ", executable);
 
     DesktopProgramStarter starter;
-    const auto failure = starter.start(game).failure;
+    const auto failure = startAsClicked(starter, game).failure;
     QVERIFY(failure);
     QVERIFY2(failure->contains(QStringLiteral("Wine")), qPrintable(*failure));
 }
@@ -308,7 +309,8 @@ void TestProgramStart::windowsProgramStartsInItsOwnFolder()
     QVERIFY(QDir::setCurrent(scratch.path()));
 
     DesktopProgramStarter starter([] { return probe; });
-    const auto failure = starter.start(relative ? picked : scratch.filePath(picked)).failure;
+    const auto failure =
+        startAsClicked(starter, relative ? picked : scratch.filePath(picked)).failure;
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     QCOMPARE(QDir::currentPath(), scratch.path());
 
@@ -349,7 +351,7 @@ void TestProgramStart::windowsProgramWhoseFolderCannotBeEnteredStartsNothing()
             writeFile(folder, "not a folder", plain);
         return probe;
     });
-    const auto failure = starter.start(game).failure;
+    const auto failure = startAsClicked(starter, game).failure;
     QVERIFY2(failure, "a program started");
     QCOMPARE(*failure, QStringLiteral("The program's folder \"%1\" could not be entered: %2")
                            .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
@@ -372,7 +374,7 @@ void TestProgramStart::desktopEntryStartsItsCommandInItsFolder()
     QVERIFY(QDir::setCurrent(scratch.path()));
 
     DesktopProgramStarter starter;
-    const auto failure = starter.start(entry).failure;
+    const auto failure = startAsClicked(starter, entry).failure;
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     const QStringList report = readReport();
     // %k names the entry from anywhere: the program starts in another folder.
@@ -404,7 +406,7 @@ void TestProgramStart::desktopFilesThatAreProgramsStartAsPrograms()
         copyProbe(program);
 
     DesktopProgramStarter starter;
-    const auto failure = starter.start(program).failure;
+    const auto failure = startAsClicked(starter, program).failure;
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     QCOMPARE(readReport().filter(QStringLiteral("arg ")).constLast(),
              QStringLiteral("arg ") + program);
@@ -463,37 +465,45 @@ void TestProgramStart::refusals()
     }
 
     DesktopProgramStarter starter;
-    const auto failure = starter.start(text).failure;
+    const auto failure = startAsClicked(starter, text).failure;
     QVERIFY2(failure, "nothing should have started");
     QVERIFY2(failure->contains(reason, Qt::CaseInsensitive), qPrintable(*failure));
     QVERIFY(!QFile::exists(m_report));
 }
 
-void TestProgramStart::windowClassAnnounced_data()
+void TestProgramStart::announcement_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("contents");
-    QTest::addColumn<QString>("windowClass");
+    QTest::addColumn<QStringList>("told"); // binary, window class, name
 
     const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Emu\nExec=/bin/true\n";
     QTest::newRow("a program: its file's name")
-        << "mgba-qt" << QByteArray("#!/bin/sh\n") << "mgba-qt";
+        << "mgba-qt" << QByteArray("#!/bin/sh\n") << QStringList{"mgba-qt", "mgba-qt", ""};
     QTest::newRow("a Windows program: the .exe's name")
-        << "Game.exe" << QByteArray("MZ") << "Game.exe";
-    QTest::newRow("an entry that names it") << "emu.desktop" << entry + "StartupWMClass=EmuWindow\n"
-                                            << "EmuWindow";
-    QTest::newRow("an entry that does not: none") << "plain.desktop" << entry << "";
+        << "Game.exe" << QByteArray("MZ") << QStringList{"Game.exe", "Game.exe", ""};
+    QTest::newRow("an entry that names its class")
+        << "emu.desktop" << entry + "StartupWMClass=EmuWindow\n"
+        << QStringList{"true", "EmuWindow", "Emu"};
+    QTest::newRow("an entry that does not: the Exec program's")
+        << "plain.desktop" << entry << QStringList{"true", "true", "Emu"};
+    QTest::newRow("a script named as an entry: its file's name")
+        << "run.desktop" << QByteArray("#!/bin/sh\n")
+        << QStringList{"run.desktop", "run.desktop", ""};
 }
 
-// What the start announces as its windows' class (WMCLASS), for the window manager and the
-// first-window watch.
-void TestProgramStart::windowClassAnnounced()
+// What a click tells the desktop of a start (BIN, WMCLASS, and the name where the user typed
+// none), from the same reading of the file as what starts.
+void TestProgramStart::announcement()
 {
     QFETCH(QString, file);
     QFETCH(QByteArray, contents);
     const QString path = m_scratch.filePath(file);
     writeFile(path, contents, executable);
-    QTEST(DesktopProgramStarter().windowClass(path), "windowClass");
+    DesktopProgramStarter starter([] { return QStringLiteral("/usr/bin/wine"); });
+    const ProgramStarter::Resolved resolved = starter.resolve(path);
+    QVERIFY2(!resolved.failure, qPrintable(resolved.failure.value_or(QString())));
+    QTEST(QStringList({resolved.binary, resolved.windowClass, resolved.name}), "told");
 }
 
 void TestProgramStart::lastLinesOfErrorOutput_data()
@@ -561,7 +571,7 @@ void TestProgramStart::errorOutputReachesKestrovasAndAFailuresMessage()
     DesktopProgramStarter starter(DesktopProgramStarter::wineOnPath, relayProgram);
     // Kestrova passes the output on while it runs, when there is no relay.
     StandardErrorTo redirected(output);
-    const ProgramStarter::Start started = starter.start(program);
+    const ProgramStarter::Start started = startAsClicked(starter, program);
     QVERIFY(!started.failure);
     QSignalSpy ended(started.program, &RunningProgram::ended);
     QVERIFY(ended.wait());
@@ -594,7 +604,7 @@ void TestProgramStart::errorOutputNeverWaitsOnKestrova()
     ProgramStarter::Start started;
     {
         StandardErrorTo redirected(output);
-        started = starter.start(program);
+        started = startAsClicked(starter, program);
     }
     QVERIFY(!started.failure);
     QSignalSpy ended(started.program, &RunningProgram::ended);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "app/desktop/FirstWindowRule.h"
 #include "app/x11/StartupMessage.h"
 #include "app/x11/StartupMessageReader.h"
-#include "app/x11/WindowClassRule.h"
 
 #include <QTest>
 
@@ -42,6 +42,8 @@ private Q_SLOTS:
     void piecesFromSendersInTurn();
     void windowClass_data();
     void windowClass();
+    void firstWindow_data();
+    void firstWindow();
 };
 
 // What Kestrova writes, its readers read back: quotes, backslashes, spaces, '=' and UTF-8.
@@ -147,7 +149,74 @@ void TestStartupMatching::windowClass()
 {
     QFETCH(QByteArray, wmClass);
     QFETCH(QString, program);
-    QTEST(WindowClassRule::matches(wmClass, program), "matches");
+    QTEST(FirstWindowRule::classMatches(FirstWindowRule::classNamesOf(wmClass), program),
+          "matches");
+}
+
+namespace {
+
+// Three starts under way: two of one program, and an older X program's.
+const QList<FirstWindowRule::Start> starts{{"kestrova-7-1_TIME5", 100, QStringLiteral("mgba-qt")},
+                                           {"kestrova-7-2_TIME6", 200, QStringLiteral("mgba-qt")},
+                                           {"kestrova-7-3_TIME7", 300, QStringLiteral("xmessage")}};
+const QByteArray idA = starts[0].id, idB = starts[1].id, idC = starts[2].id;
+
+} // namespace
+
+void TestStartupMatching::firstWindow_data()
+{
+    QTest::addColumn<QList<qint64>>("processes"); // the window's process, then its ancestors
+    QTest::addColumn<QByteArray>("startupId");
+    QTest::addColumn<QByteArray>("leaderStartupId");
+    QTest::addColumn<QStringList>("classNames");
+    QTest::addColumn<QByteArrayList>("ended");
+
+    const QStringList mgba{"mgba-qt", "mgba-qt"}, xmessage{"xmessage", "Xmessage"};
+    const QStringList xterm{"xterm", "XTerm"};
+    QTest::newRow("the program's window")
+        << QList<qint64>{100, 40} << QByteArray() << QByteArray() << mgba << QByteArrayList{idA};
+    QTest::newRow("a window of a process the program started")
+        << QList<qint64>{150, 100, 40} << QByteArray() << QByteArray() << xterm
+        << QByteArrayList{idA};
+    QTest::newRow("two starts of one program: the process tells them apart")
+        << QList<qint64>{200, 40} << QByteArray() << QByteArray() << mgba << QByteArrayList{idB};
+    QTest::newRow("a start's process: no class speaks for another start")
+        << QList<qint64>{300, 40} << QByteArray() << QByteArray() << mgba << QByteArrayList{idC};
+    QTest::newRow("its own startup id, in a PID namespace")
+        << QList<qint64>{2} << idB << QByteArray() << mgba << QByteArrayList{idB};
+    QTest::newRow("its client leader's startup id")
+        << QList<qint64>{2} << QByteArray() << idA << xterm << QByteArrayList{idA};
+    QTest::newRow("its own id before its leader's")
+        << QList<qint64>() << idB << idA << xterm << QByteArrayList{idB};
+    QTest::newRow("one start's process, another's id")
+        << QList<qint64>{100} << idC << QByteArray() << xterm << (QByteArrayList{idA, idC});
+    QTest::newRow("an Xt program, naming no process: its class")
+        << QList<qint64>() << QByteArray() << QByteArray() << xmessage << QByteArrayList{idC};
+    QTest::newRow("a sandboxed SDL program, its pid the namespace's: its class")
+        << QList<qint64>{1} << QByteArray() << QByteArray() << xmessage << QByteArrayList{idC};
+    // The cost of the class rule, kept: a copy Kestrova did not start ends the start early.
+    QTest::newRow("a foreign copy of the same class")
+        << QList<qint64>{999, 40} << QByteArray() << QByteArray() << xmessage
+        << QByteArrayList{idC};
+    QTest::newRow("another program's window")
+        << QList<qint64>{999, 40} << QByteArray() << QByteArray() << xterm << QByteArrayList();
+    QTest::newRow("an id of no start") << QList<qint64>() << QByteArray("other-1_TIME3")
+                                       << QByteArray() << xterm << QByteArrayList();
+    QTest::newRow("nothing known of it")
+        << QList<qint64>() << QByteArray() << QByteArray() << QStringList() << QByteArrayList();
+}
+
+// Which starts a new window ends, by its facts alone: what the X11 watch gathers from the
+// window's properties and /proc.
+void TestStartupMatching::firstWindow()
+{
+    QFETCH(QList<qint64>, processes);
+    QFETCH(QByteArray, startupId);
+    QFETCH(QByteArray, leaderStartupId);
+    QFETCH(QStringList, classNames);
+    QTEST(
+        FirstWindowRule::startsEndedBy({processes, startupId, leaderStartupId, classNames}, starts),
+        "ended");
 }
 
 QTEST_GUILESS_MAIN(TestStartupMatching)

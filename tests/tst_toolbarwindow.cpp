@@ -150,6 +150,9 @@ private Q_SLOTS:
     void startsOverlap();
     void startWithoutAnnouncement();
     void startsEndWithKestrova();
+    void announcedName_data();
+    void announcedName();
+    void failedStartShowsNothing_data();
     void failedStartShowsNothing();
     void busySlotShowsOnEveryPicture_data();
     void busySlotShowsOnEveryPicture();
@@ -695,8 +698,8 @@ void TestToolbarWindow::startShowsUntilTheProgramShowsOrEnds()
 
     clickAt(&toolbar, Parts::pictureSpot(2));
     QCOMPARE(seams.starter.startupIds, QByteArrayList{"start-1"});
-    QCOMPARE(seams.startup.events, (QByteArrayList{"begin start-1", "watch start-1 4000"}));
-    const StartupNotifier::Launch &launch = seams.startup.launches.constFirst();
+    QCOMPARE(seams.desktop.events, (QByteArrayList{"begin start-1", "watch start-1 4000 epsxe"}));
+    const Desktop::Launch &launch = seams.desktop.launches.constFirst();
     QCOMPARE(QStringList({launch.name, launch.binary, launch.description, launch.windowClass}),
              QStringList({"epsxe", "epsxe", "Starting epsxe from slot 2 of Kestrova", "epsxe"}));
     QVERIFY(picture->isBusy());
@@ -706,7 +709,7 @@ void TestToolbarWindow::startShowsUntilTheProgramShowsOrEnds()
 
     StartedProgram *program = seams.starter.programs.constFirst();
     if (end == u"window") {
-        Q_EMIT seams.startup.windowShown("start-1");
+        Q_EMIT seams.desktop.windowShown("start-1");
     } else if (end == u"exit") {
         Q_EMIT program->ended(QString());
     } else if (end == u"failure") {
@@ -723,7 +726,7 @@ void TestToolbarWindow::startShowsUntilTheProgramShowsOrEnds()
     QTRY_VERIFY(!picture->isBusy());
     QVERIFY(!accessible(picture)->state().busy);
     QCOMPARE(toolbar.cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(seams.startup.events.count("end start-1"), 1);
+    QCOMPARE(seams.desktop.events.count("end start-1"), 1);
     QCOMPARE(seams.reporter.messages, message.isEmpty() ? QStringList() : QStringList{message});
     if (end == u"failure with output")
         QCOMPARE(seams.reporter.details, QStringList{"Usage: epsxe [OPTION]... [FILE]"});
@@ -731,7 +734,7 @@ void TestToolbarWindow::startShowsUntilTheProgramShowsOrEnds()
     if (program)
         Q_EMIT program->ended(QStringLiteral("exited with status 1"));
     QCOMPARE(seams.reporter.messages.size(), message.isEmpty() ? 0 : 1);
-    QCOMPARE(seams.startup.events.count("end start-1"), 1);
+    QCOMPARE(seams.desktop.events.count("end start-1"), 1);
 }
 
 // Each click starts the program once more; a slot shows it starts while any of its starts does.
@@ -755,12 +758,12 @@ void TestToolbarWindow::startsOverlap()
     };
     QCOMPARE(busy(), (QList<int>{2, 5}));
 
-    Q_EMIT seams.startup.windowShown("start-1");
+    Q_EMIT seams.desktop.windowShown("start-1");
     QCOMPARE(busy(), (QList<int>{2, 5}));
     Q_EMIT seams.starter.programs[1]->ended(QString());
     QCOMPARE(busy(), QList<int>{5});
     QCOMPARE(toolbar.cursor().shape(), Qt::BusyCursor);
-    Q_EMIT seams.startup.windowShown("start-3");
+    Q_EMIT seams.desktop.windowShown("start-3");
     QCOMPARE(busy(), QList<int>());
     QCOMPARE(toolbar.cursor().shape(), Qt::ArrowCursor);
 }
@@ -770,7 +773,7 @@ void TestToolbarWindow::startsOverlap()
 void TestToolbarWindow::startWithoutAnnouncement()
 {
     RecordingServices seams;
-    seams.startup.announces = false;
+    seams.desktop.announces = false;
     ToolbarWindow toolbar(seams.services);
     toolbar.show();
     clickAt(&toolbar, Parts::pictureSpot(4));
@@ -789,20 +792,71 @@ void TestToolbarWindow::startsEndWithKestrova()
         toolbar.show();
         clickAt(&toolbar, Parts::pictureSpot(1));
     }
-    QCOMPARE(seams.startup.events.count("end start-1"), 1);
+    QCOMPARE(seams.desktop.events.count("end start-1"), 1);
+}
+
+// The desktop hears the name the user knows the program by: the emulator name "OK" confirmed,
+// else what the program's file calls it (a desktop entry's Name), else the file's name.
+void TestToolbarWindow::announcedName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("fileSays");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("the emulator name typed") << "vgs"
+                                             << "Dolphin"
+                                             << "vgs";
+    QTest::newRow("an entry's Name") << ""
+                                     << "Dolphin"
+                                     << "Dolphin";
+    QTest::newRow("the file's name") << ""
+                                     << ""
+                                     << "dolphin-emu.desktop";
+}
+
+void TestToolbarWindow::announcedName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, fileSays);
+    RecordingServices seams;
+    seams.starter.programName = fileSays;
+    seams.starter.windowClass = QStringLiteral("dolphin-emu");
+    ToolbarWindow toolbar(seams.services);
+    toolbar.fillSlot(3, {QStringLiteral("/usr/share/applications/dolphin-emu.desktop"), typed});
+    toolbar.show();
+    clickAt(&toolbar, Parts::pictureSpot(3));
+    QCOMPARE(seams.desktop.launches.size(), 1);
+    const Desktop::Launch &launch = seams.desktop.launches.constFirst();
+    QTEST(launch.name, "name");
+    QCOMPARE(launch.description,
+             QStringLiteral("Starting %1 from slot 3 of Kestrova").arg(launch.name));
+    // The class goes from the same reading of the file to the watch.
+    QCOMPARE(seams.desktop.events.constLast(), "watch start-1 4000 dolphin-emu");
+}
+
+void TestToolbarWindow::failedStartShowsNothing_data()
+{
+    QTest::addColumn<bool>("refused"); // by the file, before anything is announced
+    QTest::addColumn<QByteArrayList>("events");
+
+    QTest::newRow("the file refused") << true << QByteArrayList();
+    QTest::newRow("the system refused") << false << QByteArrayList{"begin start-1", "end start-1"};
 }
 
 void TestToolbarWindow::failedStartShowsNothing()
 {
+    QFETCH(bool, refused);
     RecordingServices seams;
-    seams.starter.failure = QStringLiteral("Permission denied");
+    (refused ? seams.starter.refusal : seams.starter.failure) = QStringLiteral("Permission denied");
     ToolbarWindow toolbar(seams.services);
     toolbar.show();
     clickAt(&toolbar, Parts::pictureSpot(3));
-    QCOMPARE(seams.startup.events, (QByteArrayList{"begin start-1", "end start-1"}));
+    QTEST(seams.desktop.events, "events");
     QVERIFY(!Parts::picture(&toolbar, 3)->isBusy());
     QCOMPARE(toolbar.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(seams.reporter.messages.size(), 1);
+    QVERIFY2(seams.reporter.messages.constFirst().contains(u"Permission denied"),
+             qPrintable(seams.reporter.messages.constFirst()));
 }
 
 // The desktops' own selection colours, in their light and dark schemes: Qt's Fusion, KDE's

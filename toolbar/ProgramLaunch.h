@@ -4,12 +4,13 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
 
 class RunningProgram;
-class StartupNotifier;
+class Desktop;
 
 // One start of a slot's program, from the user's click until the program's first window shows,
 // the program ends, or 30 seconds pass, whichever comes first; then the desktop's startup
@@ -21,10 +22,10 @@ class ProgramLaunch : public QObject
 public:
     static constexpr std::chrono::seconds longest{30};
 
-    // id is the start's startup notification id (empty where there is none); program is the
-    // running program.
-    ProgramLaunch(StartupNotifier &notifier, const QByteArray &id, RunningProgram &program,
-                  QObject *parent);
+    // id is the start's startup notification id (empty where there is none), windowClass the
+    // class its windows are expected to carry; program is the running program.
+    ProgramLaunch(Desktop &desktop, const QByteArray &id, const QString &windowClass,
+                  RunningProgram &program, QObject *parent);
     // Kestrova ends: the desktop's feedback ends with it.
     ~ProgramLaunch() override;
 
@@ -37,7 +38,7 @@ Q_SIGNALS:
 private:
     void finish(const QString &failure, const QString &errorOutput = {});
 
-    StartupNotifier &m_notifier;
+    Desktop &m_desktop;
     QPointer<RunningProgram> m_program;
     QByteArray m_id;
     QTimer *m_deadline;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "toolbar/ToolbarWindow.h"
 
+#include "app/seams/Desktop.h"
 #include "app/seams/FailureReporter.h"
 #include "app/seams/ProgramStarter.h"
-#include "app/seams/StartupNotifier.h"
 #include "app/seams/SystemServices.h"
 #include "app/widgets/PictureBox.h"
 #include "app/widgets/WindowFrame.h"
@@ -39,7 +39,7 @@ ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(servic
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrova"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/kestrova.ico")));
-    WindowFrame::makeFixedToolWindow(this, QRect(668, 30, 121, 241));
+    WindowFrame::makeFixedToolWindow(this, QRect(668, 30, 121, 241), services.desktop);
 
     // Pictures first: each ">>" button lies in front of its picture.
     for (int slot = 1; slot <= slotCount; ++slot) {
@@ -90,40 +90,52 @@ void ToolbarWindow::openSettings(int slot)
     WindowFrame::showActive(&settingsWindowMadeOnFirstUse(slot));
 }
 
-// Until the program shows a window, ends, or a while has passed, the slot shows that it starts,
-// and the desktop is told, so that the window that comes up later leaves the focus where the
-// user is.
+// The program's file is read once: what is announced is what starts. Until the program shows a
+// window, ends, or a while has passed, the slot shows that it starts, and the desktop is told, so
+// that the window that comes up later leaves the focus where the user is.
 void ToolbarWindow::startProgram(int slot)
 {
     const QString programPath = settingsWindowMadeOnFirstUse(slot).programPath();
-    const QString name = heldBy(slot);
-    const QByteArray id = m_services.startup.begin(
-        {name, QFileInfo(programPath).fileName(),
-         tr("Starting %1 from slot %2 of Kestrova").arg(name, QString::number(slot)),
-         m_services.starter.windowClass(programPath)});
-    const ProgramStarter::Start started = m_services.starter.start(programPath, id);
-    if (!started.failure) {
-        countStart(slot, +1);
-        auto *launch = new ProgramLaunch(m_services.startup, id, *started.program, this);
-        connect(launch, &ProgramLaunch::over, this,
-                [this, slot, programPath](const QString &how, const QString &errorOutput) {
-                    countStart(slot, -1);
-                    if (!how.isEmpty())
-                        m_services.reporter.report(
-                            this,
-                            tr("The program \"%1\" of slot %2 %3 before it showed a window.")
-                                    .arg(programPath, QString::number(slot), how) +
-                                (errorOutput.isEmpty()
-                                     ? QString()
-                                     : u'\n' + tr("Its last words on its error output are "
-                                                  "in the details.")),
-                            errorOutput);
-                });
+    const ProgramStarter::Resolved resolved = m_services.starter.resolve(programPath);
+    if (resolved.failure) {
+        reportCannotStart(slot, programPath, *resolved.failure);
         return;
     }
-    m_services.startup.end(id);
+    const QString name = heldBy(slot, resolved.name);
+    const Desktop::Launch launch{
+        name, resolved.binary,
+        tr("Starting %1 from slot %2 of Kestrova").arg(name, QString::number(slot)),
+        resolved.windowClass};
+    const QByteArray id = m_services.desktop.begin(launch);
+    const ProgramStarter::Start started = m_services.starter.start(resolved, id);
+    if (started.failure) {
+        m_services.desktop.end(id);
+        reportCannotStart(slot, programPath, *started.failure);
+        return;
+    }
+    countStart(slot, +1);
+    auto *watched =
+        new ProgramLaunch(m_services.desktop, id, launch.windowClass, *started.program, this);
+    connect(watched, &ProgramLaunch::over, this,
+            [this, slot, programPath](const QString &how, const QString &errorOutput) {
+                countStart(slot, -1);
+                if (!how.isEmpty())
+                    m_services.reporter.report(
+                        this,
+                        tr("The program \"%1\" of slot %2 %3 before it showed a window.")
+                                .arg(programPath, QString::number(slot), how) +
+                            (errorOutput.isEmpty()
+                                 ? QString()
+                                 : u'\n' + tr("Its last words on its error output are "
+                                              "in the details.")),
+                        errorOutput);
+            });
+}
+
+void ToolbarWindow::reportCannotStart(int slot, const QString &programPath, const QString &reason)
+{
     QString message = tr("Cannot start the program \"%1\" of slot %2:\n%3.")
-                          .arg(programPath, QString::number(slot), *started.failure);
+                          .arg(programPath, QString::number(slot), reason);
     // The button by its caption and by the name a screen reader gives it.
     if (SettingsWindow::isPlaceholderPath(programPath))
         message +=
@@ -156,13 +168,14 @@ void ToolbarWindow::returnFromSettings(int slot)
     activateWindow();
 }
 
-QString ToolbarWindow::heldBy(int slot) const
+QString ToolbarWindow::heldBy(int slot, const QString &programName) const
 {
     const SettingsWindow *settings = m_settings[indexOf(slot)].get();
     if (!settings || SettingsWindow::isPlaceholderPath(settings->programPath()))
         return {};
-    const QString name = settings->confirmedName();
-    return name.isEmpty() ? QFileInfo(settings->programPath()).fileName() : name;
+    if (const QString name = settings->confirmedName(); !name.isEmpty())
+        return name;
+    return programName.isEmpty() ? QFileInfo(settings->programPath()).fileName() : programName;
 }
 
 void ToolbarWindow::countStart(int slot, int change)

@@ -41,14 +41,17 @@ protected:
 private:
     void openSettings(int slot);
     void startProgram(int slot);
+    // Tells the user why slot k's program could not start, and where to choose one.
+    void reportCannotStart(int slot, const QString &programPath, const QString &reason);
     // Every ">>" disabled while a settings window is open.
     void setButtonLock(bool locked);
     // Back from slot k's settings window: the toolbar active, the focus on the ">>" it came from.
     void returnFromSettings(int slot);
     // What assistive technology says of the slot: what it holds, and the key that starts it.
     void describeSlot(int slot);
-    // The emulator name "&OK" confirmed, else the program file's name; empty without a program.
-    QString heldBy(int slot) const;
+    // The emulator name "&OK" confirmed, else programName (what the program's file calls it),
+    // else the program file's name; empty without a program.
+    QString heldBy(int slot, const QString &programName = {}) const;
     // Counts the slot's starts under way, which its picture and the pointer show.
     void countStart(int slot, int change);
     // The slot's settings window, made hidden with its prompts the first time anything refers to

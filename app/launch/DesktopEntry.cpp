@@ -2,6 +2,7 @@
 #include "app/launch/DesktopEntry.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <glib.h>
 
@@ -205,6 +206,8 @@ ProgramCommand DesktopEntry::read(const QString &file, const QByteArray &content
         return ProgramCommand::refused(tr("Its Exec line names no program"));
 
     QString program = findProgram(expansion.words.constFirst());
+    // The desktop is told of the program the entry runs, as the desktop's own launchers tell it.
+    const QString binary = QFileInfo(program).fileName();
     if (program.isEmpty())
         return ProgramCommand::refused(
             missingProgram(G_KEY_FILE_DESKTOP_KEY_EXEC, expansion.words.constFirst()));
@@ -219,5 +222,6 @@ ProgramCommand DesktopEntry::read(const QString &file, const QByteArray &content
         arguments = QStringList{QStringLiteral("-e"), program} + arguments;
         program = emulator;
     }
-    return ProgramCommand::starting(program, arguments, folder, windowClass);
+    return ProgramCommand::starting(program, arguments, folder)
+        .announcedAs(binary, windowClass, name);
 }

@@ -23,12 +23,20 @@ QString DesktopProgramStarter::wineOnPath()
     return QStandardPaths::findExecutable(QStringLiteral("wine"));
 }
 
-ProgramStarter::Start DesktopProgramStarter::start(const QString &programPath,
-                                                   const QByteArray &startupId)
+ProgramStarter::Resolved DesktopProgramStarter::resolve(const QString &programPath)
 {
     const ProgramCommand command = ProgramCommand::resolve(programPath, m_findWine);
     if (!command.ok())
         return {command.failure()};
+    return {std::nullopt,     command.program(),     command.arguments(), command.folder(),
+            command.binary(), command.windowClass(), command.name()};
+}
+
+ProgramStarter::Start DesktopProgramStarter::start(const Resolved &resolved,
+                                                   const QByteArray &startupId)
+{
+    if (resolved.failure)
+        return {resolved.failure};
     // The session hands Kestrova an activation token that is valid once, for Kestrova alone;
     // the program gets its own start's id, under both names toolkits read.
     const QByteArrayList names{QByteArrayLiteral("XDG_ACTIVATION_TOKEN"),
@@ -47,7 +55,7 @@ ProgramStarter::Start DesktopProgramStarter::start(const QString &programPath,
     if (output[1] >= 0)
         descriptors.append({output[1], STDERR_FILENO});
     const DetachedSpawn::Result spawned = DetachedSpawn::start(
-        command.program(), command.arguments(), command.folder(), names, added, descriptors);
+        resolved.program, resolved.arguments, resolved.folder, names, added, descriptors);
     if (output[1] >= 0)
         ::close(output[1]);
     if (spawned.failure) {
@@ -59,13 +67,6 @@ ProgramStarter::Start DesktopProgramStarter::start(const QString &programPath,
     if (output[0] >= 0)
         program->setErrorOutput(relayFrom(output[0]));
     return {std::nullopt, program};
-}
-
-QString DesktopProgramStarter::windowClass(const QString &programPath) const
-{
-    if (!programPath.endsWith(QLatin1StringView(".desktop")))
-        return ProgramStarter::windowClass(programPath);
-    return ProgramCommand::resolve(programPath, [] { return QString(); }).startupWMClass();
 }
 
 // The relay takes the read end of the program's standard error and hands Kestrova a pipe of its

@@ -23,9 +23,9 @@ public:
     // The relay, as the build and an installed tree place it beside the program's bin folder.
     static QString relayOfThisProgram();
 
-    Start start(const QString &programPath, const QByteArray &startupId = {}) override;
-    // A desktop entry's StartupWMClass, if it names one; else the file's name.
-    QString windowClass(const QString &programPath) const override;
+    // Reads the file once, through ProgramCommand.
+    Resolved resolve(const QString &programPath) override;
+    Start start(const Resolved &resolved, const QByteArray &startupId = {}) override;
 
 private:
     ErrorOutputTail *relayFrom(int output);

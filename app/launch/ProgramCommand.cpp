@@ -81,7 +81,7 @@ ProgramCommand ProgramCommand::resolve(const QString &programPath,
         // As Windows and Wine start it: in the folder that holds it, where it finds its own
         // files; that folder as the path names it, links left alone. Wine gets the path made
         // absolute, as it resolves it from there.
-        return starting(wine, {absolute}, QFileInfo(absolute).path());
+        return starting(wine, {absolute}, QFileInfo(absolute).path()).announcedAs(file.fileName());
     }
     // A file named as a desktop entry is one, unless it is a script or a compiled program.
     if (entryName && !start.startsWith("#!") && !start.startsWith("\177ELF")) {
@@ -98,13 +98,23 @@ ProgramCommand ProgramCommand::resolve(const QString &programPath,
 }
 
 ProgramCommand ProgramCommand::starting(const QString &program, const QStringList &arguments,
-                                        const QString &folder, const QString &startupWMClass)
+                                        const QString &folder)
 {
     ProgramCommand command;
     command.m_program = program;
     command.m_arguments = arguments;
     command.m_folder = folder;
-    command.m_startupWMClass = startupWMClass;
+    command.m_binary = QFileInfo(program).fileName();
+    return command;
+}
+
+ProgramCommand ProgramCommand::announcedAs(const QString &binary, const QString &windowClass,
+                                           const QString &name) const
+{
+    ProgramCommand command = *this;
+    command.m_binary = binary;
+    command.m_windowClass = windowClass;
+    command.m_name = name;
     return command;
 }
 

@@ -26,18 +26,31 @@ public:
     QStringList arguments() const { return m_arguments; }
     // Where the program starts; empty for Kestrova's own current folder.
     QString folder() const { return m_folder; }
-    // The class the program's windows carry, where a desktop entry says it (StartupWMClass).
-    QString startupWMClass() const { return m_startupWMClass; }
+    // The file name of the program the user chose to run: a desktop entry's Exec program, a
+    // Windows program's .exe, else the program's own.
+    QString binary() const { return m_binary; }
+    // The class its windows are expected to carry: a desktop entry's StartupWMClass, else the
+    // binary's name, as toolkits name their windows after the program file and Wine after the
+    // .exe.
+    QString windowClass() const { return m_windowClass.isEmpty() ? m_binary : m_windowClass; }
+    // What a desktop entry calls the program (its Name, in the user's language); else empty.
+    QString name() const { return m_name; }
 
     // The commands resolve gives; DesktopEntry makes them too.
     static ProgramCommand starting(const QString &program, const QStringList &arguments = {},
-                                   const QString &folder = {}, const QString &startupWMClass = {});
+                                   const QString &folder = {});
     static ProgramCommand refused(const QString &reason);
+    // The same command, told to the desktop as the program binary runs, of the class
+    // windowClass (where empty, the binary's) and called name.
+    ProgramCommand announcedAs(const QString &binary, const QString &windowClass = {},
+                               const QString &name = {}) const;
 
 private:
     QString m_program;
     QStringList m_arguments;
     QString m_folder;
-    QString m_startupWMClass;
+    QString m_binary;
+    QString m_windowClass;
+    QString m_name;
     QString m_failure;
 };

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,6 +13,19 @@ class RunningProgram;
 class ProgramStarter
 {
 public:
+    // A slot's program as one start runs it, from one reading of its file: what runs, and what
+    // the desktop is told of it. A click resolves once, announces and starts what it got.
+    struct Resolved
+    {
+        std::optional<QString> failure{}; // why nothing can be started
+        QString program{};                // else what runs, with its arguments, in its folder
+        QStringList arguments{};
+        QString folder{};      // empty for Kestrova's own current folder
+        QString binary{};      // the file name of the program that runs
+        QString windowClass{}; // the WM_CLASS its windows are expected to carry
+        QString name{};        // what the file calls the program, where it says (a desktop entry)
+    };
+
     struct Start
     {
         std::optional<QString> failure;    // why the program was not started
@@ -21,13 +34,8 @@ public:
 
     virtual ~ProgramStarter() = default;
 
+    virtual Resolved resolve(const QString &programPath) = 0;
     // Returns at once. A startupId that is not empty reaches the program as its startup
     // notification id and its activation token.
-    virtual Start start(const QString &programPath, const QByteArray &startupId = {}) = 0;
-    // The WM_CLASS the program's windows carry, as far as it can be told before the start:
-    // toolkits and Wine name them after the program's file.
-    virtual QString windowClass(const QString &programPath) const
-    {
-        return QFileInfo(programPath).fileName();
-    }
+    virtual Start start(const Resolved &resolved, const QByteArray &startupId = {}) = 0;
 };

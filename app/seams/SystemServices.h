@@ -3,10 +3,10 @@
 
 #include <QString>
 
+class Desktop;
 class FailureReporter;
 class PictureLoader;
 class ProgramStarter;
-class StartupNotifier;
 
 // What the windows use of the system around them, wired together in main.
 struct SystemServices
@@ -14,6 +14,6 @@ struct SystemServices
     ProgramStarter &starter;
     PictureLoader &loader;
     FailureReporter &reporter;
-    StartupNotifier &startup;
+    Desktop &desktop;
     QString pictureFolder;
 };

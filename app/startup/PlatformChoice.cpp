@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup/PlatformChoice.h"
 
-#include "app/x11/X11Connection.h"
+#include "app/seams/Desktop.h"
 
 #include <QtGlobal>
 
@@ -27,13 +27,13 @@ bool hasPlatformOption(int argc, char **argv)
 
 } // namespace
 
-PlatformChoice::Environment PlatformChoice::Environment::ofThisProcess()
+PlatformChoice::Environment PlatformChoice::Environment::ofThisProcess(const Desktop &desktop)
 {
     Environment environment{qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
                             qgetenv("WAYLAND_DISPLAY")};
     if (environment.qpaPlatform.isEmpty() && !environment.display.isEmpty() &&
         !environment.waylandDisplay.isEmpty())
-        environment.xServerAnswers = X11Connection::answersAt(environment.display);
+        environment.xServerAnswers = desktop.xServerAnswersAt(environment.display);
     return environment;
 }
 

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class Desktop;
+
 // Asks Qt for the X server whenever one is reachable, in a Wayland session too (GNOME and KDE
 // give one through XWayland): only there do Kestrova's windows keep their places, frames and
 // taskbar hints. The choice goes to Qt as its own "-platform" option, never into the
@@ -23,7 +25,8 @@ public:
         QByteArray waylandDisplay{}; // WAYLAND_DISPLAY
         bool xServerAnswers = true;  // asked only where Wayland is the other choice
 
-        static Environment ofThisProcess();
+        // The X server is asked through desktop, only in a Wayland session.
+        static Environment ofThisProcess(const Desktop &desktop);
     };
 
     PlatformChoice(int argc, char **argv, const Environment &environment);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/desktop/NoDesktop.h"
 #include "app/launch/DesktopProgramStarter.h"
 #include "app/pictures/PictureFileLoader.h"
 #include "app/pictures/PictureFolder.h"
@@ -9,7 +10,7 @@
 #include "app/startup/PlatformChoice.h"
 #include "app/startup/SlotSetup.h"
 #include "app/widgets/MessageBoxReporter.h"
-#include "app/x11/X11StartupNotifier.h"
+#include "app/x11/X11Desktop.h"
 #include "toolbar/ToolbarWindow.h"
 
 int main(int argc, char *argv[])
@@ -23,8 +24,9 @@ int main(int argc, char *argv[])
     }
 
     std::vector<char *> forQt = commandLine.forQt();
+    X11Desktop x11;
     PlatformChoice choice(int(forQt.size()), forQt.data(),
-                          PlatformChoice::Environment::ofThisProcess());
+                          PlatformChoice::Environment::ofThisProcess(x11));
     Application app(choice.argc(), choice.argv());
     if (const auto outcome = commandLine.refuseLeftovers(QCoreApplication::arguments());
         outcome != CommandLine::Outcome::Run)
@@ -34,8 +36,11 @@ int main(int argc, char *argv[])
                                   DesktopProgramStarter::relayOfThisProgram());
     PictureFileLoader loader;
     MessageBoxReporter reporter;
-    X11StartupNotifier startup;
-    const SystemServices services{starter, loader, reporter, startup,
+    // Natively on Wayland there is no X server to tell, nor any window Kestrova could see.
+    NoDesktop none;
+    Desktop &desktop =
+        QGuiApplication::platformName() == u"xcb" ? static_cast<Desktop &>(x11) : none;
+    const SystemServices services{starter, loader, reporter, desktop,
                                   PictureFolder::ofThisProgram()};
 
     ToolbarWindow toolbar(services);

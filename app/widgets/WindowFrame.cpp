@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/widgets/WindowFrame.h"
 
-#include "app/x11/TaskbarHint.h"
+#include "app/seams/Desktop.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -12,15 +12,18 @@ namespace {
 class SkipTaskbarOnShow : public QObject
 {
 public:
-    using QObject::QObject;
+    SkipTaskbarOnShow(Desktop &desktop, QObject *parent) : QObject(parent), m_desktop(desktop) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show && !event->spontaneous())
-            TaskbarHint::skipTaskbar(static_cast<QWidget *>(watched));
+            m_desktop.keepOffTaskbar(static_cast<QWidget *>(watched));
         return false;
     }
+
+private:
+    Desktop &m_desktop;
 };
 
 // Some window managers (metacity) put a withdrawn window's client where its frame was, and Qt
@@ -50,13 +53,13 @@ private:
 
 } // namespace
 
-void WindowFrame::makeFixedToolWindow(QWidget *window, const QRect &clientArea)
+void WindowFrame::makeFixedToolWindow(QWidget *window, const QRect &clientArea, Desktop &desktop)
 {
     window->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint);
     window->setGeometry(clientArea);
     window->setFixedSize(clientArea.size());
-    window->installEventFilter(new SkipTaskbarOnShow(window));
+    window->installEventFilter(new SkipTaskbarOnShow(desktop, window));
     keepPlaceWhileHidden(window);
 }
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/x11/FirstWindowWatch.h"
 
-#include "app/launch/ProcessTree.h"
+#include "app/desktop/FirstWindowRule.h"
+#include "app/desktop/ProcessTree.h"
 #include "app/x11/StartupMessage.h"
-#include "app/x11/WindowClassRule.h"
 #include "app/x11/X11Connection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -53,12 +54,13 @@ void FirstWindowWatch::watch(const QByteArray &id, qint64 pid, const QString &wi
         const QList<quint32> clients = clientWindows();
         m_seenClients = QSet<quint32>(clients.cbegin(), clients.cend());
     }
-    m_watched.insert(id, {pid, windowClass});
+    m_watched.append({id, pid, windowClass});
 }
 
 void FirstWindowWatch::forget(const QByteArray &id)
 {
-    if (m_watched.remove(id) && m_watched.isEmpty())
+    if (m_watched.removeIf([&](const FirstWindowRule::Start &start) { return start.id == id; }) &&
+        m_watched.isEmpty())
         setRootWatched(false);
 }
 
@@ -124,7 +126,8 @@ void FirstWindowWatch::handle(xcb_generic_event_t *event)
 }
 
 // A toolkit ends its start itself at its first map: that is the window, whatever the window
-// names.
+// names. metacity and mutter end a start at their own 15 seconds: the desktop's feedback is over,
+// and Kestrova's ends with it rather than tell the user otherwise.
 void FirstWindowWatch::read(const xcb_client_message_event_t &message)
 {
     const X11Atoms &atoms = m_connection.atoms();
@@ -139,16 +142,17 @@ void FirstWindowWatch::read(const xcb_client_message_event_t &message)
     if (!parsed || parsed->kind != "remove")
         return;
     const QByteArray id = parsed->value("ID").toUtf8();
-    if (m_watched.contains(id))
+    if (std::any_of(m_watched.cbegin(), m_watched.cend(),
+                    [&](const FirstWindowRule::Start &start) { return start.id == id; }))
         Q_EMIT windowShown(id);
 }
 
+// Gathers the window's facts for FirstWindowRule: every request goes out before the first reply
+// is read, one round trip, and a second only for the client leader's startup id.
 void FirstWindowWatch::lookAt(quint32 window)
 {
     xcb_connection_t *connection = m_connection.xcb();
     const X11Atoms &atoms = m_connection.atoms();
-    // Every request goes out before the first reply is read: one round trip, and a second only
-    // for the client leader's startup id.
     const auto get = [&](xcb_window_t of, xcb_atom_t name, xcb_atom_t type, uint32_t length) {
         return xcb_get_property(connection, 0, of, name, type, 0, length);
     };
@@ -156,27 +160,16 @@ void FirstWindowWatch::lookAt(quint32 window)
     const auto idCookie = get(window, atoms.startupId, atoms.utf8String, 256);
     const auto classCookie = get(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
     const auto leaderCookie = get(window, atoms.clientLeader, XCB_ATOM_WINDOW, 1);
-    const qint64 pid = cardinal(replyTo(connection, pidCookie));
-    QByteArray startupId = bytes(replyTo(connection, idCookie));
-    const QByteArray windowClass = bytes(replyTo(connection, classCookie));
+    FirstWindowRule::Window facts;
+    if (const qint64 pid = cardinal(replyTo(connection, pidCookie)); pid > 0)
+        facts.processes = ProcessTree::ancestry(pid);
+    facts.startupId = bytes(replyTo(connection, idCookie));
+    facts.classNames = FirstWindowRule::classNamesOf(bytes(replyTo(connection, classCookie)));
     const quint32 leader = cardinal(replyTo(connection, leaderCookie));
-    if (startupId.isEmpty() && leader != 0 && leader != window)
-        startupId = bytes(replyTo(connection, get(leader, atoms.startupId, atoms.utf8String, 256)));
+    if (facts.startupId.isEmpty() && leader != 0 && leader != window)
+        facts.leaderStartupId =
+            bytes(replyTo(connection, get(leader, atoms.startupId, atoms.utf8String, 256)));
 
-    QList<QByteArray> byProcess;
-    for (auto watched = m_watched.cbegin(); watched != m_watched.cend(); ++watched) {
-        if (pid > 0 && ProcessTree::startedBy(pid, watched->pid))
-            byProcess << watched.key();
-    }
-    // The class alone speaks for a window that names no process of a start: one with no process
-    // at all, or one in a PID namespace of its own, as sandboxes start programs.
-    QList<QByteArray> shown = byProcess;
-    for (auto watched = m_watched.cbegin(); watched != m_watched.cend(); ++watched) {
-        if (!byProcess.contains(watched.key()) &&
-            (startupId == watched.key() ||
-             (byProcess.isEmpty() && WindowClassRule::matches(windowClass, watched->windowClass))))
-            shown << watched.key();
-    }
-    for (const QByteArray &id : shown)
+    for (const QByteArray &id : FirstWindowRule::startsEndedBy(facts, m_watched))
         Q_EMIT windowShown(id);
 }

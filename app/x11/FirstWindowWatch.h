@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/desktop/FirstWindowRule.h"
 #include "app/x11/StartupMessageReader.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -14,11 +14,9 @@
 
 class X11Connection;
 
-// Watches for a started program's first top-level window: one whose process is the program or
-// one it started; one that names the start's id as its startup id, itself or through its client
-// leader, as programs in a sandbox of their own do; one that names no process of a start and
-// whose class is the program's. A toolkit that ends the start itself, with a remove message, ends
-// the watch too.
+// Watches the X server for a started program's first top-level window: each new client window's
+// facts go to FirstWindowRule. Another client's remove message for the start, a toolkit's at its
+// first map or the window manager's at its own time limit, ends the watch too.
 class FirstWindowWatch : public QObject
 {
     Q_OBJECT
@@ -40,14 +38,8 @@ private:
     void lookAt(quint32 window);
     void read(const xcb_client_message_event_t &message);
 
-    struct Watched
-    {
-        qint64 pid = 0; // the program's process
-        QString windowClass;
-    };
-
     X11Connection &m_connection;
-    QHash<QByteArray, Watched> m_watched; // by the start's id
+    QList<FirstWindowRule::Start> m_watched;
     QSet<quint32> m_seenClients;
     StartupMessageReader m_messages;
 };

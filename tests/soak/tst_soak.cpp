@@ -120,8 +120,8 @@ void TestSoak::longUseGrowsNothing()
     DesktopProgramStarter starter;
     PictureFileLoader loader;
     RecordingReporter reporter;
-    RecordingStartupNotifier startup;
-    const SystemServices services{starter, loader, reporter, startup, shippedPictureFolder()};
+    RecordingDesktop desktop;
+    const SystemServices services{starter, loader, reporter, desktop, shippedPictureFolder()};
     ToolbarWindow toolbar(services);
     toolbar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&toolbar));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/launch/ProcessTree.h"
+#include "app/desktop/ProcessTree.h"
 
 #include <unistd.h>
 

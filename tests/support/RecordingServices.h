@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/desktop/NoDesktop.h"
 #include "app/launch/StartedProgram.h"
 #include "app/seams/FailureReporter.h"
 #include "app/seams/PictureLoader.h"
 #include "app/seams/ProgramStarter.h"
-#include "app/seams/StartupNotifier.h"
 #include "app/seams/SystemServices.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QImage>
 #include <QPointer>
 #include <QSet>
@@ -21,27 +22,39 @@
 class RecordingStarter : public ProgramStarter
 {
 public:
-    // Each started program is one the test ends by emitting its ended().
-    Start start(const QString &programPath, const QByteArray &startupId = {}) override
+    Resolved resolve(const QString &programPath) override
     {
         started << programPath;
+        if (refusal)
+            return {refusal};
+        const QString binary = QFileInfo(programPath).fileName();
+        return {std::nullopt, programPath, {},
+                {},           binary,      windowClass.isEmpty() ? binary : windowClass,
+                programName};
+    }
+    // Each started program is one the test ends by emitting its ended().
+    Start start(const Resolved &resolved, const QByteArray &startupId = {}) override
+    {
         startupIds << startupId;
-        if (failure)
-            return {failure};
+        if (resolved.failure || failure)
+            return {resolved.failure ? resolved.failure : failure};
         programs << new StartedProgram(4000 + programs.size(), &owner);
         return {std::nullopt, programs.constLast()};
     }
 
-    QStringList started;
+    QStringList started; // every program path a click asked to start
     QByteArrayList startupIds;
-    std::optional<QString> failure;
+    std::optional<QString> refusal; // the file cannot be started, as resolve finds
+    std::optional<QString> failure; // the start itself fails, as the system says
+    QString windowClass;            // what the file names, where it does
+    QString programName;
     QList<QPointer<StartedProgram>> programs;
     QObject owner;
 };
 
 // Gives each start an id, "start-1" and on, or none as without an X server, and records what the
 // toolbar told the desktop.
-class RecordingStartupNotifier : public StartupNotifier
+class RecordingDesktop : public NoDesktop
 {
 public:
     QByteArray begin(const Launch &launch) override
@@ -51,9 +64,9 @@ public:
         events << "begin " + id;
         return id;
     }
-    void watch(const QByteArray &id, qint64 pid) override
+    void watch(const QByteArray &id, qint64 pid, const QString &windowClass) override
     {
-        events << "watch " + id + ' ' + QByteArray::number(pid);
+        events << "watch " + id + ' ' + QByteArray::number(pid) + ' ' + windowClass.toUtf8();
     }
     void end(const QByteArray &id) override { events << "end " + id; }
 
@@ -108,6 +121,6 @@ struct RecordingServices
     RecordingStarter starter;
     RecordingLoader loader;
     RecordingReporter reporter;
-    RecordingStartupNotifier startup;
-    SystemServices services{starter, loader, reporter, startup, QStringLiteral("/pictures")};
+    RecordingDesktop desktop;
+    SystemServices services{starter, loader, reporter, desktop, QStringLiteral("/pictures")};
 };

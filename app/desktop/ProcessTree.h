@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// Who started whom, as /proc tells: the first-window watch asks whether a window's process is a
-// started program or one of the processes it started; the tests ask what a start left behind.
+// Who started whom, as /proc tells: the first-window watches ask for a window's process and its
+// ancestors, to tell whether a start's program started it; the tests ask what a start left behind.
 class ProcessTree
 {
 public:
@@ -19,8 +19,9 @@ public:
 
     // The process's entry, or nothing when it is gone.
     static std::optional<Process> read(qint64 pid);
-    // Whether process is ancestor or one of the processes it started.
-    static bool startedBy(qint64 process, qint64 ancestor);
+    // The process and the processes that started it, nearest first, up to but not including
+    // the first process, init; the process itself even when it is gone.
+    static QList<qint64> ancestry(qint64 process);
     // The processes parent started that have not been reaped yet.
     static QList<Process> childrenOf(qint64 parent);
 };

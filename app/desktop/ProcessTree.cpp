@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/launch/ProcessTree.h"
+#include "app/desktop/ProcessTree.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -19,17 +19,18 @@ std::optional<ProcessTree::Process> ProcessTree::read(qint64 pid)
     return Process{pid, fields[0][0], fields[1].toLongLong()};
 }
 
-bool ProcessTree::startedBy(qint64 process, qint64 ancestor)
+QList<qint64> ProcessTree::ancestry(qint64 process)
 {
+    QList<qint64> line;
+    // Deep enough for any launcher's chain of scripts; a bound against a loop in a changing /proc.
     for (int depth = 0; depth < 32 && process > 1; ++depth) {
-        if (process == ancestor)
-            return true;
+        line << process;
         const std::optional<Process> entry = read(process);
         if (!entry)
-            return false;
+            break;
         process = entry->parent;
     }
-    return false;
+    return line;
 }
 
 QList<ProcessTree::Process> ProcessTree::childrenOf(qint64 parent)

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "app/x11/X11StartupNotifier.h"
+#include "app/x11/X11Desktop.h"
 
 #include "app/x11/FirstWindowWatch.h"
 #include "app/x11/StartupMessage.h"
+#include "app/x11/X11Atoms.h"
 #include "app/x11/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QWidget>
 
 #include <cstring>
 
@@ -15,11 +19,33 @@ constexpr int messageChunk = 20; // bytes of a message that one client message c
 
 } // namespace
 
-X11StartupNotifier::X11StartupNotifier() = default;
+X11Desktop::X11Desktop() = default;
 
-X11StartupNotifier::~X11StartupNotifier() = default;
+X11Desktop::~X11Desktop() = default;
 
-bool X11StartupNotifier::connected()
+bool X11Desktop::xServerAnswersAt(const QByteArray &display) const
+{
+    return X11Connection::answersAt(display);
+}
+
+// Qt::Tool does not keep a window out of the taskbar on X11; the window manager reads
+// _NET_WM_STATE_SKIP_TASKBAR, which Qt merges into the state it sets at each mapping.
+void X11Desktop::keepOffTaskbar(QWidget *window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    // The offscreen platform answers for X11 but has no connection.
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    // The window is unmapped here; Qt adds the states it manages itself when it maps it.
+    const X11Atoms atoms = X11Atoms::intern(connection);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(window->winId()), atoms.wmState, XCB_ATOM_ATOM,
+                        32, 1, &atoms.wmStateSkipTaskbar);
+    xcb_flush(connection);
+}
+
+bool X11Desktop::connected()
 {
     if (m_triedToConnect)
         return m_connection != nullptr;
@@ -28,14 +54,13 @@ bool X11StartupNotifier::connected()
     if (!m_connection)
         return false;
     m_firstWindow = std::make_unique<FirstWindowWatch>(*m_connection);
-    connect(m_firstWindow.get(), &FirstWindowWatch::windowShown, this,
-            &StartupNotifier::windowShown);
+    connect(m_firstWindow.get(), &FirstWindowWatch::windowShown, this, &Desktop::windowShown);
     m_connection->setEventHandler(
         [watch = m_firstWindow.get()](xcb_generic_event_t *event) { watch->handle(event); });
     return true;
 }
 
-void X11StartupNotifier::send(const QByteArray &message)
+void X11Desktop::send(const QByteArray &message)
 {
     const QByteArray bytes = message + '\0';
     for (qsizetype offset = 0; offset < bytes.size(); offset += messageChunk) {
@@ -53,7 +78,7 @@ void X11StartupNotifier::send(const QByteArray &message)
     xcb_flush(m_connection->xcb());
 }
 
-QByteArray X11StartupNotifier::begin(const Launch &launch)
+QByteArray X11Desktop::begin(const Launch &launch)
 {
     if (!connected())
         return {};
@@ -72,22 +97,20 @@ QByteArray X11StartupNotifier::begin(const Launch &launch)
     message.fields.append({"DESCRIPTION", launch.description});
     message.fields.append({"LAUNCHED_BY", QStringLiteral("Kestrova")});
     send(message.text());
-    m_windowClasses.insert(id, launch.windowClass);
     return id;
 }
 
-void X11StartupNotifier::watch(const QByteArray &id, qint64 pid)
+void X11Desktop::watch(const QByteArray &id, qint64 pid, const QString &windowClass)
 {
     if (id.isEmpty() || !m_connection)
         return;
-    m_firstWindow->watch(id, pid, m_windowClasses.value(id));
+    m_firstWindow->watch(id, pid, windowClass);
 }
 
-void X11StartupNotifier::end(const QByteArray &id)
+void X11Desktop::end(const QByteArray &id)
 {
     if (id.isEmpty() || !m_connection)
         return;
     m_firstWindow->forget(id);
-    m_windowClasses.remove(id);
     send(StartupMessage{"remove", {{"ID", QString::fromLatin1(id)}}}.text());
 }
