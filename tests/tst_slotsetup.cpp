@@ -168,7 +168,7 @@ void TestSlotSetup::slotsFilledAtStartAsOkFillsThem()
     QCOMPARE(Parts::nameField(settings)->text(), name);
     QCOMPARE(seams.loader.loaded.last(), pictureOf(name));
     QVERIFY(Parts::picture(&toolbar, slot)->hasPicture());
-    QCOMPARE(Parts::picture(&toolbar, slot)->accessibleDescription(), described);
+    QCOMPARE(Parts::picture(&toolbar, slot)->accessibleName(), u"Slot 4: "_s + described);
     for (int other = 1; other <= ToolbarWindow::slotCount; ++other) {
         QVERIFY(Parts::settingsButton(&toolbar, other)->isEnabled());
         QCOMPARE(Parts::settingsWindowExists(other), other == slot);
