@@ -206,6 +206,13 @@ void TestCommandLine::theProgramAnswers_data()
     QTest::newRow("an unknown option, once Qt took its own")
         << QStringList{u"-platform"_s, u"offscreen"_s, u"--remembr"_s} << 2 << QString()
         << u"kestrova: Unknown option \"--remembr\""_s;
+    // The terminal is not driven by what the user gave: each control stands as its escape.
+    QTest::newRow("an escape sequence in an unknown option")
+        << QStringList{u"-platform"_s, u"offscreen"_s, u"--\x1b[2Jx"_s} << 2 << QString()
+        << u"kestrova: Unknown option \"--\\x1b[2Jx\"."_s;
+    QTest::newRow("a right-to-left override in a slot's program")
+        << QStringList{u"--slot"_s, u"9=/opt/\u202eexe.txt"_s} << 2 << QString()
+        << u"kestrova: --slot \"9=/opt/\\u202eexe.txt\": \"9\" is no slot"_s;
 }
 
 // The program itself, with no display at all: help and bad input need none, and a refused

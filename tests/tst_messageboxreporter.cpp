@@ -17,6 +17,7 @@ private Q_SLOTS:
     void reportsOverTheFailingWindow_data();
     void reportsOverTheFailingWindow();
     void focusGoesBackWhereItWas();
+    void messageIsReadWithTheAlert_data();
     void messageIsReadWithTheAlert();
 };
 
@@ -95,29 +96,42 @@ void TestMessageBoxReporter::focusGoesBackWhereItWas()
     QCOMPARE(QApplication::focusWidget(), field);
 }
 
+void TestMessageBoxReporter::messageIsReadWithTheAlert_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("ordinary") << "Cannot start the program \"/opt/x\" of slot 2:\nNo such file.";
+    // What the file name holds is read as it is written on standard error, not as markup.
+    QTest::newRow("markup in a file name")
+        << "Cannot start the program \"/opt/<b>x</b>\" of slot 2:\nNo such file.";
+}
+
 // A screen reader reads an alert's text from the controls that cannot take the focus: Orca 51
 // leaves focusable labels out.
 void TestMessageBoxReporter::messageIsReadWithTheAlert()
 {
+    QFETCH(QString, message);
     QWidget window;
     window.show();
-    const QString message =
-        QStringLiteral("Cannot start the program \"/opt/x\" of slot 2:\nNo such file.");
 
     // Whether each label that shows the message takes the focus.
     QList<bool> focusable;
+    QStringList read;
     QTimer::singleShot(0, &window, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY2(box, "no message box came up");
         for (QLabel *label : box->findChildren<QLabel *>()) {
-            if (label->text() == message)
-                focusable << QAccessible::queryAccessibleInterface(label)->state().focusable;
+            if (label->text() != message)
+                continue;
+            QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(label);
+            focusable << shown->state().focusable;
+            read << shown->text(QAccessible::Name);
         }
         box->accept();
     });
     MessageBoxReporter().report(&window, message);
 
     QCOMPARE(focusable, QList<bool>{false});
+    QCOMPARE(read, QStringList{message});
 }
 
 KESTROVA_TEST_MAIN(TestMessageBoxReporter)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "support/KestrovaParts.h"
 #include "support/RecordingServices.h"
+#include "support/ScratchFile.h"
 #include "support/TestMain.h"
 
 #include "app/slots/SlotFile.h"
 #include "app/slots/SlotMemory.h"
 #include "app/startup/SlotSetup.h"
+#include "app/widgets/MessageBoxReporter.h"
 #include "app/widgets/PictureBox.h"
 #include "settings/PictureTable.h"
 #include "settings/SettingsWindow.h"
@@ -14,9 +16,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +54,41 @@ QByteArray contentsOf(const QString &fileName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What the process writes on standard error while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        QVERIFY(m_file.open());
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        QVERIFY(m_saved >= 0 && dup2(m_file.handle(), STDERR_FILENO) >= 0);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    QByteArray written()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 } // namespace
 
 class TestSlotSetup : public QObject
@@ -57,6 +101,8 @@ private Q_SLOTS:
     void slotsFilledAtStartAsOkFillsThem();
     void onlyConfirmedSlotsAreWrittenAndOnlyWhenAsked();
     void memoryThatFailsIsReportedAndKestrovaGoesOn();
+    void badLinesAreQuotedVisibly_data();
+    void badLinesAreQuotedVisibly();
 };
 
 void TestSlotSetup::cleanup()
@@ -122,7 +168,7 @@ void TestSlotSetup::slotsFilledAtStartAsOkFillsThem()
     QCOMPARE(Parts::nameField(settings)->text(), name);
     QCOMPARE(seams.loader.loaded.last(), pictureOf(name));
     QVERIFY(Parts::picture(&toolbar, slot)->hasPicture());
-    QCOMPARE(Parts::picture(&toolbar, slot)->accessibleDescription(), described);
+    QCOMPARE(Parts::picture(&toolbar, slot)->accessibleName(), u"Slot 4: "_s + described);
     for (int other = 1; other <= ToolbarWindow::slotCount; ++other) {
         QVERIFY(Parts::settingsButton(&toolbar, other)->isEnabled());
         QCOMPARE(Parts::settingsWindowExists(other), other == slot);
@@ -202,6 +248,61 @@ void TestSlotSetup::memoryThatFailsIsReportedAndKestrovaGoesOn()
     QCOMPARE(seams.loader.loaded.last(), pictureOf(u"pec"_s));
     QVERIFY(Parts::settingsButton(&toolbar, 5)->isEnabled());
     QCOMPARE(contentsOf(plainFile + u".bad"_s), QByteArray("[Slot 2]\nname=vgs\nbad line\n"));
+}
+
+void TestSlotSetup::badLinesAreQuotedVisibly_data()
+{
+    QTest::addColumn<QByteArray>("line"); // as the file holds it
+    QTest::addColumn<QString>("quoted");  // as the message quotes it
+
+    QTest::newRow("ordinary") << QByteArray("vgs at last") << u"vgs at last"_s;
+    QTest::newRow("NUL") << QByteArray("bad\0line", 8) << u"bad\\0line"_s;
+    QTest::newRow("escape sequences")
+        << QByteArray("\x1b[2J\x1b[31mred\x1b[0m") << u"\\x1b[2J\\x1b[31mred\\x1b[0m"_s;
+    QTest::newRow("right-to-left override")
+        << QByteArray("evil\u202etxt.exe") << u"evil\\u202etxt.exe"_s;
+}
+
+// A damaged file's line shows what it holds, the same in the box and on standard error, and
+// nothing in it cuts the message short.
+void TestSlotSetup::badLinesAreQuotedVisibly()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, quoted);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(u"slots.conf"_s);
+    writeFile(fileName, "[Slot 2]\nname=vgs\n" + line + "\n[Slot 3]\nprogram\n");
+
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
+    MessageBoxReporter shown;
+    seams.reporter.onReport = [&] {
+        shown.report(seams.reporter.windows.constLast(), seams.reporter.messages.constLast());
+    };
+    SlotSetup setup(toolbar, seams.reporter, SlotMemory(fileName));
+    toolbar.show();
+    QString boxText;
+    QTimer::singleShot(0, &toolbar, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY2(box, "no message box came up");
+        boxText = box->text();
+        box->accept();
+    });
+    StandardErrorCapture standardError;
+    setup.fill({});
+    const QByteArray written = standardError.written();
+
+    QCOMPARE(seams.reporter.messages.size(), 1);
+    const QString message = seams.reporter.messages.constFirst();
+    QCOMPARE(written, "kestrova: " + message.toUtf8() + '\n');
+    QCOMPARE(boxText, message);
+    const QString expected =
+        u"line 3: \""_s + quoted + u"\" is neither a section nor a key=value line\n"_s +
+        u"line 5: \"program\" is neither a section nor a key=value line\nThe other slots are "_s;
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    for (const QChar c : message)
+        QVERIFY2(c == u'\n' || c.isPrint(), qPrintable(message));
+    QCOMPARE(Parts::nameField(Parts::settingsWindow(2))->text(), u"vgs"_s);
 }
 
 KESTROVA_TEST_MAIN(TestSlotSetup)

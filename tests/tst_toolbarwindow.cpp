@@ -187,7 +187,7 @@ void TestToolbarWindow::layout()
         QCOMPARE(box->geometry(), QRect(0, top, 121, 41));
         QVERIFY(!box->hasPicture());
         QCOMPARE(box->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(box->accessibleName(), QStringLiteral("Slot %1").arg(slot));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Slot %1: empty").arg(slot));
 
         QPushButton *settings = Parts::settingsButton(&toolbar, slot);
         QCOMPARE(settings->geometry(), QRect(96, top + 24, 25, 17));
@@ -388,10 +388,13 @@ void TestToolbarWindow::pressOrKeyDoesWhatAClickDoes_data()
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("path"); // empty: the slot as it starts
     QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("named"); // the slot, as assistive technology names it
 
-    QTest::newRow("program chosen") << 2 << QStringLiteral("/opt/emus/run me") << QString();
+    QTest::newRow("program chosen")
+        << 2 << QStringLiteral("/opt/emus/run me") << QString() << QStringLiteral("Slot 2: run me");
     QTest::newRow("no program chosen")
-        << 5 << QString() << QStringLiteral("No such file or directory");
+        << 5 << QString() << QStringLiteral("No such file or directory")
+        << QStringLiteral("Slot 5: empty");
 }
 
 // Assistive technology presses a slot through its one action, Press, and the keyboard through
@@ -401,6 +404,7 @@ void TestToolbarWindow::pressOrKeyDoesWhatAClickDoes()
     QFETCH(int, slot);
     QFETCH(QString, path);
     QFETCH(QString, failure);
+    QFETCH(QString, named);
     RecordingServices seams;
     if (!failure.isEmpty())
         seams.starter.failure = failure;
@@ -411,7 +415,7 @@ void TestToolbarWindow::pressOrKeyDoesWhatAClickDoes()
 
     QAccessibleInterface *slotButton = accessible(Parts::picture(&toolbar, slot));
     QCOMPARE(slotButton->role(), QAccessible::Button);
-    QCOMPARE(slotButton->text(QAccessible::Name), QStringLiteral("Slot %1").arg(slot));
+    QCOMPARE(slotButton->text(QAccessible::Name), named);
     QVERIFY2(!slotButton->state().focusable, "a slot offers itself to the keyboard");
     QAccessibleActionInterface *actions = slotButton->actionInterface();
     QVERIFY(actions);
@@ -578,7 +582,10 @@ void TestToolbarWindow::slotsSayWhatTheyHold()
             QVERIFY(settings->close());
     }
 
-    QCOMPARE(accessible(Parts::picture(&toolbar, slot))->text(QAccessible::Description), described);
+    // The name alone says it: a screen reader that reads the description too says it once.
+    QAccessibleInterface *picture = accessible(Parts::picture(&toolbar, slot));
+    QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Slot 4: %1").arg(described));
+    QCOMPARE(picture->text(QAccessible::Description), QString());
     QCOMPARE(accessible(Parts::settingsButton(&toolbar, slot))->text(QAccessible::Description),
              QStringLiteral("Slot 4: %1. Alt+4 starts it.").arg(described));
     QCOMPARE(accessible(Parts::settingsButton(&toolbar, slot))->text(QAccessible::Name),

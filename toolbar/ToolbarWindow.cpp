@@ -45,7 +45,6 @@ ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(servic
     for (int slot = 1; slot <= slotCount; ++slot) {
         auto *picture = new PictureBox(this);
         picture->setObjectName(QStringLiteral("Image%1").arg(slot));
-        picture->setAccessibleName(tr("Slot %1").arg(slot));
         picture->setGeometry(QRect(QPoint(0, bandHeight * (slot - 1)), pictureSize));
         // Alt and the slot's number: no desktop takes these keys, and the toolbar has no field
         // to type digits into.
@@ -196,7 +195,9 @@ void ToolbarWindow::describeSlot(int slot)
     if (holds.isEmpty())
         holds = tr("empty");
     PictureBox *picture = m_pictures[indexOf(slot)];
-    picture->setAccessibleDescription(holds);
+    // In the name, not the description: a screen reader's mouse review reads a control's name
+    // and role alone (Orca 43).
+    picture->setAccessibleName(tr("Slot %1: %2").arg(QString::number(slot), holds));
     m_buttons[indexOf(slot)]->setAccessibleDescription(
         tr("Slot %1: %2. %3 starts it.")
             .arg(QString::number(slot), holds,

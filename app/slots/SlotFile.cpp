@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/slots/SlotFile.h"
 
+#include "app/text/VisibleText.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -88,7 +90,7 @@ SlotFile::Reading SlotFile::read(QByteArrayView text)
             if (!match.hasMatch()) {
                 problem(tr("\"%1\" is no slot's section (\"[Slot 1]\" to \"[Slot 6]\"); its lines "
                            "are skipped")
-                            .arg(line));
+                            .arg(VisibleText::of(line)));
                 continue;
             }
             slotNumber = match.captured(1).toInt();
@@ -107,7 +109,8 @@ SlotFile::Reading SlotFile::read(QByteArrayView text)
 
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0) {
-            problem(tr("\"%1\" is neither a section nor a key=value line").arg(line));
+            problem(
+                tr("\"%1\" is neither a section nor a key=value line").arg(VisibleText::of(line)));
             continue;
         }
         if (!slot) {
@@ -119,7 +122,8 @@ SlotFile::Reading SlotFile::read(QByteArrayView text)
                                         : key == nameKey  ? &slot->name
                                                           : nullptr;
         if (!field) {
-            problem(tr("\"%1\" is no key of a slot (\"program\" or \"name\")").arg(key));
+            problem(tr("\"%1\" is no key of a slot (\"program\" or \"name\")")
+                        .arg(VisibleText::of(key)));
             continue;
         }
         if (field->has_value()) {
@@ -129,7 +133,8 @@ SlotFile::Reading SlotFile::read(QByteArrayView text)
         QString badEscape;
         std::optional<QString> value = unescaped(QStringView(line).mid(equals + 1), badEscape);
         if (!value) {
-            problem(tr("\"%1\" is no escape (\"\\\\\", \"\\n\" or \"\\r\")").arg(badEscape));
+            problem(tr("\"%1\" is no escape (\"\\\\\", \"\\n\" or \"\\r\")")
+                        .arg(VisibleText::of(badEscape)));
             continue;
         }
         *field = std::move(value);

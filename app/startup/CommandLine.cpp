@@ -2,6 +2,7 @@
 #include "app/startup/CommandLine.h"
 
 #include "app/slots/SlotMemory.h"
+#include "app/text/VisibleText.h"
 
 #include <QFile>
 
@@ -99,7 +100,7 @@ CommandLine::Outcome CommandLine::refuseLeftovers(const QStringList &leftByQt)
 {
     if (leftByQt.size() <= 1)
         return Outcome::Run;
-    const QString &first = leftByQt.at(1);
+    const QString first = VisibleText::of(leftByQt.at(1));
     m_error = first.startsWith(u'-')
                   ? tr("Unknown option \"%1\".").arg(first)
                   : tr("Unexpected argument \"%1\": a slot's program is given with --slot "
@@ -114,9 +115,10 @@ bool CommandLine::readSlotValues(const QCommandLineOption &option,
     const QString name = QStringLiteral("--") + option.names().constFirst();
     for (const QString &value : m_parser.values(option)) {
         const qsizetype equals = value.indexOf(u'=');
+        const QString quoted = VisibleText::of(value);
         if (equals < 0) {
             m_error = tr("%1 \"%2\" has no \"=\": give it as %1 %3.")
-                          .arg(name, value, option.valueName());
+                          .arg(name, quoted, option.valueName());
             return false;
         }
         // The slot's text is everything after the first "=", blanks and further "=" included.
@@ -126,7 +128,7 @@ bool CommandLine::readSlotValues(const QCommandLineOption &option,
         if (!isNumber || slot < 1 || slot > SlotTexts::slotCount ||
             number != QString::number(slot)) {
             m_error = tr("%1 \"%2\": \"%3\" is no slot; the slots are 1 to %4.")
-                          .arg(name, value, number)
+                          .arg(name, quoted, VisibleText::of(number))
                           .arg(SlotTexts::slotCount);
             return false;
         }
@@ -140,11 +142,11 @@ bool CommandLine::readSlotValues(const QCommandLineOption &option,
         if (field == &SlotTexts::program && text->contains(QChar::ReplacementCharacter)) {
             m_error = tr("%1 \"%2\": the program's file name is not UTF-8 text, which Kestrova "
                          "cannot hold.")
-                          .arg(name, value);
+                          .arg(name, quoted);
             return false;
         }
         if (field == &SlotTexts::program && text->isEmpty()) {
-            m_error = tr("%1 \"%2\" names no program.").arg(name, value);
+            m_error = tr("%1 \"%2\" names no program.").arg(name, quoted);
             return false;
         }
     }

@@ -22,12 +22,16 @@ QString shortened(const QString &message)
 
 void MessageBoxReporter::report(QWidget *window, const QString &message, const QString &details)
 {
-    std::fprintf(stderr, "kestrova: %s\n", qUtf8Printable(message));
+    // Written whole: a NUL in the message must not end it.
+    const QByteArray line = "kestrova: " + message.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
 
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrova"), shortened(message),
                     QMessageBox::Ok, window);
     box.setObjectName(QStringLiteral("FailureMessage"));
+    // As on standard error: a file name's "<b>" is no markup.
+    box.setTextFormat(Qt::PlainText);
     // A focusable label is left out when a screen reader reads the alert (Orca 51 does), and
     // the style makes it focusable by making it selectable with the mouse. The text to copy is
     // on standard error.

@@ -97,7 +97,8 @@ class Accessibility(unittest.TestCase):
                          "Kestrova wrote to standard error what no test step provoked")
 
     def slot(self, slot):
-        return named(self.toolbar, f"Slot {slot}")
+        """Slot k's picture, named "Slot k: " and what it holds."""
+        return next(node for node in self.toolbar if node.name.startswith(f"Slot {slot}: "))
 
     def window(self, role, name):
         return wait_for(lambda: next((w for w in windows(self.application)
@@ -110,7 +111,7 @@ class Accessibility(unittest.TestCase):
         slots = sorted((c for c in toolbar if not c.name.endswith(" settings")),
                        key=lambda c: extents(c)[1])
         self.assertEqual([(s.getRole(), s.name, actions(s)) for s in slots],
-                         [(PUSH_BUTTON, f"Slot {k}", ["Press"]) for k in SLOTS])
+                         [(PUSH_BUTTON, f"Slot {k}: empty", ["Press"]) for k in SLOTS])
         for k, slot in enumerate(slots, 1):
             with self.subTest(slot=k):
                 self.assertFalse(slot.getState().contains(pyatspi.STATE_FOCUSABLE),
@@ -147,11 +148,13 @@ class Accessibility(unittest.TestCase):
         self.kestrova.stop()
         program = recorder(os.path.join(session.root, "emulator"))
         self.start("--slot", f"2={program}", "--name", "2=vgs")
+        # Mouse review reads a name and a role: the slot's name says what it holds, and its
+        # description does not say it again.
         slot = self.slot(2)
-        self.assertEqual(slot.description, "vgs")
+        self.assertEqual((slot.name, slot.description), ("Slot 2: vgs", ""))
         self.assertEqual(named(self.toolbar, "Slot 2 settings").description,
                          "Slot 2: vgs. Alt+2 starts it.")
-        self.assertEqual(self.slot(3).description, "empty")
+        self.assertEqual(self.slot(3).name, "Slot 3: empty")
 
         self.assertTrue(press(slot))
         wait_for(lambda: (program, self.kestrova.folder, "") in self.kestrova.started(),

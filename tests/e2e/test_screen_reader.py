@@ -55,16 +55,16 @@ QT_SPI_NOISE = [
 # without a full stop, and from 51 on no control's or alert's name does.
 WORDS = {
     43: {"on": "Screen reader on.", "settings button": "Slot {slot} settings push button.",
-         "picture": "Slot {slot} push button.", "window": "Settings (No. {slot}) frame.",
+         "picture": "Slot {slot}: {holds} push button.", "window": "Settings (No. {slot}) frame.",
          "alert": "alert Kestrova.", "OK": "OK push button.",
          "program field": "Program read only text."},
     48: {"on": "Screen reader on.", "settings button": "Slot {slot} settings button.",
-         "picture": "Slot {slot} button.", "window": "Settings (No. {slot}) frame",
+         "picture": "Slot {slot}: {holds} button.", "window": "Settings (No. {slot}) frame",
          "alert": "alert Kestrova.", "OK": "OK button.",
          "program field": "Program read only text."},
 }
 WORDS[51] = {**WORDS[48], "settings button": "Slot {slot} settings button",
-             "picture": "Slot {slot} button", "alert": "alert Kestrova", "OK": "OK button",
+             "picture": "Slot {slot}: {holds} button", "alert": "alert Kestrova", "OK": "OK button",
              "program field": "Program read only text"}
 
 
@@ -77,6 +77,14 @@ def settings_button(slot, name="empty"):
     """What Orca says when slot k's ">>" takes the focus: its name and role, then its
     description, which names the slot's emulator."""
     return (said("settings button", slot=slot), f"Slot {slot}: {name}. Alt+{slot} starts it.")
+
+
+def started_with(*arguments):
+    """Marks a test whose Kestrova starts with these arguments."""
+    def mark(test):
+        test.kestrova_arguments = arguments
+        return test
+    return mark
 
 
 def atspi_version():
@@ -176,7 +184,8 @@ class ScreenReader:
         self.heard_after(self.start_kestrova, *settings_button(1))
 
     def start_kestrova(self):
-        self.kestrova = Kestrova(self.session)
+        test = getattr(self, self._testMethodName)
+        self.kestrova = Kestrova(self.session, arguments=getattr(test, "kestrova_arguments", ()))
         self.addCleanup(self.kestrova.stop)
         # The toolbar gets the focus as a taskbar or Alt+Tab asks the window manager to give
         # it: Orca then reads the control with the focus.
@@ -261,12 +270,15 @@ class ScreenReader:
         self.keys("Return", *settings_button(2))
         self.assertEqual(self.kestrova.started(), [])
 
+    @started_with("--slot", "5=/opt/emulator", "--name", "5=vgs")
     def test_mouse_review_names_what_lies_under_the_pointer(self):
+        # A slot's picture is read by its name and role alone: the name says what it holds.
         self.session.move_pointer()  # off Kestrova's windows
         for at, utterance in [(slot_settings_button_at(2), said("settings button", slot=2)),
-                              (slot_picture_at(2), said("picture", slot=2)),
+                              (slot_picture_at(2), said("picture", slot=2, holds="empty")),
                               (slot_settings_button_at(5), said("settings button", slot=5)),
-                              (slot_picture_at(6), said("picture", slot=6))]:
+                              (slot_picture_at(5), said("picture", slot=5, holds="vgs")),
+                              (slot_picture_at(6), said("picture", slot=6, holds="empty"))]:
             self.point(at, utterance)
 
     if MOUSE_REVIEW_SILENT:

@@ -14,6 +14,8 @@ import sys
 from pathlib import Path
 
 ABOVE_SEAMS = {"app/seams", "app/slots", "app/widgets"}
+# Outside text as a message quotes it: no room's business but its own, for every room.
+TEXT = "app/text"
 ROOMS = {
     "app/startup": ABOVE_SEAMS | {"app/startup", "toolbar", "settings"},
     "toolbar": ABOVE_SEAMS | {"toolbar", "settings"},
@@ -25,7 +27,10 @@ ROOMS = {
     "app/desktop": {"app/desktop", "app/seams"},
     "app/x11": {"app/x11", "app/desktop", "app/seams"},
     "app/pictures": {"app/pictures", "app/seams"},
+    TEXT: set(),
 }
+for allowed in ROOMS.values():
+    allowed.add(TEXT)
 # The one file that wires everything together.
 WIRING = {"app/startup/main.cpp"}
 SYSTEM = {r"xcb/|X11/": {"app/x11"}, r"glib|gio/|glib-object": {"app/launch"}}
