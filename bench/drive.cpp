@@ -12,6 +12,9 @@
 //   -> lines "click_first MS", "click MS", "spawn MS",
 //            "six_slots RSS PSS PRIVATE PRIVATE_DIRTY" (KiB)
 #include "ProcessMemory.h"
+#include "settings/PictureTableData.h"
+#include "settings/SettingsWindowData.h"
+#include "toolbar/ToolbarWindowData.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -41,12 +44,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int toolbarX = 668;
-constexpr int toolbarY = 30;
+constexpr int toolbarX = ToolbarWindowData::place.x;
+constexpr int toolbarY = ToolbarWindowData::place.y;
 constexpr int timeoutMs = 10000;
-// Six of the names that have pictures of their own.
-constexpr std::array<const char *, 6> pictureNames = {"bleem!", "vgs",     "psemu pro",
-                                                      "fpse",   "adripsx", "pec"};
+// The first six of the names that have pictures of their own, one for each slot.
+static_assert(PictureTableData::entries.size() >= 6);
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -308,7 +310,7 @@ int main(int argc, char *argv[])
         fail("no temporary folder");
     const fs::path folder = folderTemplate;
     // What a slot starts until its program is chosen, relative to Kestrova's working folder.
-    fs::copy_file(started, folder / "Find Emu Using Arrows!!");
+    fs::copy_file(started, folder / SettingsWindowData::pathPrompt);
     const fs::path recordFile = folder / "started";
     setenv("BENCH_STARTED_FILE", recordFile.c_str(), 1);
     StartRecord record(recordFile);
@@ -357,7 +359,7 @@ int main(int argc, char *argv[])
         x.focus(settings);
         x.click(left + 76, top + 36);
         x.chord(Display::controlL, 'a');
-        x.type(pictureNames[indexOf(slot)]);
+        x.type(PictureTableData::entries[indexOf(slot)].name);
         x.click(left + 76, top + 68);
         x.waitFor(XCB_UNMAP_NOTIFY, "the settings window to close");
     }

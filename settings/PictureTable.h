@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "settings/PictureTableData.h" // made by the build from settings/PictureTable.json
+
 #include <QLatin1StringView>
 
 #include <array>
 
-// The emulator names Kestrova has pictures for, in the order they are tested. The one list of
-// them: the build installs, and tools/picture_table.py reads, the files named here, so each entry
-// keeps a line of its own.
+// The emulator names Kestrova has pictures for, in the order they are tested, as
+// settings/PictureTable.json lists them: the build installs the files named there, and
+// tools/picture_table.py reads it for the picture maker and the tests.
 class PictureTable
 {
 public:
@@ -17,17 +19,16 @@ public:
         QLatin1StringView file;
     };
 
-    static constexpr std::array<Entry, 8> entries = {{
-        {QLatin1StringView("bleem!"), QLatin1StringView("bleembut.bmp")},
-        {QLatin1StringView("vgs"), QLatin1StringView("vgamestation.gif")},
-        {QLatin1StringView("psemu pro"), QLatin1StringView("psemubut.gif")},
-        {QLatin1StringView("fpse"), QLatin1StringView("FPSEbut.ico")},
-        {QLatin1StringView("adripsx"), QLatin1StringView("adripsxbut.ico")},
-        {QLatin1StringView("blini!"), QLatin1StringView("blinibut.bmp")},
-        {QLatin1StringView("cheet!"), QLatin1StringView("cheet!.ico")},
-        {QLatin1StringView("pec"), QLatin1StringView("pecbut.ico")},
-    }};
+    static constexpr std::array<Entry, PictureTableData::entries.size()> entries = [] {
+        std::array<Entry, PictureTableData::entries.size()> table;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            table[i] = {QLatin1StringView(PictureTableData::entries[i].name),
+                        QLatin1StringView(PictureTableData::entries[i].file)};
+        }
+        return table;
+    }();
 
     // The picture of every other name.
-    static constexpr QLatin1StringView genericFile = QLatin1StringView("toolbut.ico");
+    static constexpr QLatin1StringView genericFile =
+        QLatin1StringView(PictureTableData::genericFile);
 };

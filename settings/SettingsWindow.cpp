@@ -5,6 +5,7 @@
 #include "app/widgets/WindowFrame.h"
 #include "settings/PictureChoice.h"
 #include "settings/ProgramFileDialog.h"
+#include "settings/SettingsWindowData.h" // made by the build from settings/SettingsWindow.json
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -16,25 +17,12 @@
 
 namespace {
 
-const QString initialPath = QStringLiteral("Find Emu Using Arrows!!");
-const QString namePrompt = QStringLiteral("Enter Emu Name Here!!");
-
-struct Design
-{
-    QRect clientArea;
-    bool sizable;
-    bool pathFirst; // tab order starts at the path field, else at "&OK"
-};
+const QString initialPath = QString::fromLatin1(SettingsWindowData::pathPrompt);
+const QString namePrompt = QString::fromLatin1(SettingsWindowData::namePrompt);
 
 // Each slot's window, slot 1 first, sits just below the toolbar window.
-constexpr auto designs = std::to_array<Design>({
-    {QRect(639, 298, 154, 81), false, true},
-    {QRect(639, 298, 154, 81), false, false},
-    {QRect(639, 298, 155, 81), false, false},
-    {QRect(639, 298, 156, 81), false, false},
-    {QRect(640, 298, 155, 81), false, true},
-    {QRect(640, 298, 154, 80), true, false},
-});
+using Design = SettingsWindowData::Window;
+constexpr const auto &designs = SettingsWindowData::windows;
 
 QPushButton *makeButton(const QString &name, const QString &caption, const QRect &place,
                         QWidget *window)
@@ -69,10 +57,11 @@ SettingsWindow::SettingsWindow(int slot, PictureBox &picture, const SystemServic
     const Design &design = designs.at(static_cast<std::size_t>(slot - 1));
     setObjectName(QStringLiteral("Form%1").arg(slot + 1));
     setWindowTitle(QStringLiteral("Settings (No. %1)").arg(slot));
+    const QRect clientArea(design.x, design.y, design.width, design.height);
     if (design.sizable)
-        WindowFrame::makeSizableWindow(this, design.clientArea);
+        WindowFrame::makeSizableWindow(this, clientArea);
     else
-        WindowFrame::makeFixedToolWindow(this, design.clientArea, services.desktop);
+        WindowFrame::makeFixedToolWindow(this, clientArea, services.desktop);
 
     m_path->setReadOnly(true);
     m_name->setMaxLength(std::numeric_limits<int>::max());

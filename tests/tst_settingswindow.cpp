@@ -111,12 +111,11 @@ void TestSettingsWindow::design_data()
     QTest::addColumn<bool>("sizable");
     QTest::addColumn<bool>("pathFirst"); // the tab order: path field first, else "&OK" first
 
-    QTest::newRow("slot 1") << 1 << QRect(639, 298, 154, 81) << false << true;
-    QTest::newRow("slot 2") << 2 << QRect(639, 298, 154, 81) << false << false;
-    QTest::newRow("slot 3") << 3 << QRect(639, 298, 155, 81) << false << false;
-    QTest::newRow("slot 4") << 4 << QRect(639, 298, 156, 81) << false << false;
-    QTest::newRow("slot 5") << 5 << QRect(640, 298, 155, 81) << false << true;
-    QTest::newRow("slot 6") << 6 << QRect(640, 298, 154, 80) << true << false;
+    for (int number = 1; number <= ToolbarWindow::slotCount; ++number) {
+        const SettingsWindowData::Window &design = Parts::settingsDesign(number);
+        QTest::addRow("slot %d", number)
+            << number << Parts::settingsArea(number) << design.sizable << design.pathFirst;
+    }
 }
 
 void TestSettingsWindow::design()
@@ -274,7 +273,7 @@ void TestSettingsWindow::shownAgainOpensWhereItWasHidden_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<QRect>("leftAt"); // where the window is when "&OK" hides it
 
-    QTest::newRow("designed place") << 1 << QRect(639, 298, 154, 81);
+    QTest::newRow("designed place") << 1 << Parts::settingsArea(1);
     QTest::newRow("dragged") << 3 << QRect(20, 700, 155, 81);
     QTest::newRow("sizable, dragged and resized") << 6 << QRect(900, 40, 300, 200);
 }

@@ -171,7 +171,7 @@ void TestToolbarWindow::layout()
 
     QCOMPARE(Parts::toolbarWindow(), &toolbar);
     QCOMPARE(toolbar.windowTitle(), QStringLiteral("Kestrova"));
-    QCOMPARE(toolbar.geometry(), QRect(668, 30, 121, 241));
+    QCOMPARE(toolbar.geometry(), Parts::toolbarArea());
     QCOMPARE(toolbar.minimumSize(), toolbar.maximumSize());
     QVERIFY(toolbar.windowFlags().testFlag(Qt::Tool));
     QVERIFY(toolbar.windowFlags().testFlag(Qt::WindowCloseButtonHint));

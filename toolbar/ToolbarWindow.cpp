@@ -9,6 +9,7 @@
 #include "app/widgets/WindowFrame.h"
 #include "settings/SettingsWindow.h"
 #include "toolbar/ProgramLaunch.h"
+#include "toolbar/ToolbarWindowData.h" // made by the build from toolbar/ToolbarWindow.json
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -39,7 +40,9 @@ ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(servic
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrova"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/kestrova.ico")));
-    WindowFrame::makeFixedToolWindow(this, QRect(668, 30, 121, 241), services.desktop);
+    constexpr ToolbarWindowData::Place place = ToolbarWindowData::place;
+    WindowFrame::makeFixedToolWindow(this, QRect(place.x, place.y, place.width, place.height),
+                                     services.desktop);
 
     // Pictures first: each ">>" button lies in front of its picture.
     for (int slot = 1; slot <= slotCount; ++slot) {

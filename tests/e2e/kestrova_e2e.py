@@ -5,6 +5,7 @@ and frames through e2e_tool."""
 
 import configparser
 import glob
+import json
 import os
 import re
 import secrets
@@ -16,9 +17,20 @@ import tempfile
 import time
 import unittest
 
-# The picture table, read from its one home in the program's source.
-sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+# The picture table, the windows' places and the fields' first texts, read from their one home
+# in the program's source.
+SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.append(os.path.join(SOURCE_ROOT, "tools"))
 import picture_table  # noqa: E402
+
+
+def _design(path):
+    with open(os.path.join(SOURCE_ROOT, path), encoding="utf-8") as f:
+        return json.load(f)
+
+
+_TOOLBAR_DESIGN = _design("toolbar/ToolbarWindow.json")
+_SETTINGS_DESIGN = _design("settings/SettingsWindow.json")
 
 PROGRAM = os.environ.get("KESTROVA_PROGRAM", "")
 TOOL = os.environ.get("KESTROVA_E2E_TOOL", "")
@@ -27,7 +39,7 @@ FOCUS_PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
 PICTURES = os.environ.get("KESTROVA_SOURCE_PICTURES", "")
 TIMEOUT = 15.0
 
-INITIAL_PATH = "Find Emu Using Arrows!!"
+INITIAL_PATH = _SETTINGS_DESIGN["pathPrompt"]
 
 PICTURE_FILES = picture_table.picture_files()
 ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
@@ -35,16 +47,10 @@ ALL_PICTURES = sorted(glob.glob(os.path.join(PICTURES, "*.*")))
 APP_ID = "org.kestrova.Kestrova"
 
 # Client areas of the settings windows, slot 1 to 6.
-SETTINGS_AREAS = {
-    1: (639, 298, 154, 81),
-    2: (639, 298, 154, 81),
-    3: (639, 298, 155, 81),
-    4: (639, 298, 156, 81),
-    5: (640, 298, 155, 81),
-    6: (640, 298, 154, 80),
-}
+SETTINGS_AREAS = {slot: tuple(window["place"])
+                  for slot, window in enumerate(_SETTINGS_DESIGN["windows"], start=1)}
 SLOTS = sorted(SETTINGS_AREAS)  # top to bottom
-TOOLBAR_AREA = (668, 30, 121, 241)
+TOOLBAR_AREA = tuple(_TOOLBAR_DESIGN["place"])
 TOOLBAR_TITLE = "Kestrova"
 PICTURE_SIZE = (119, 39)  # the frame each slot's picture is scaled into, in layout pixels
 # The program dialog's title, as a pattern for Kestrova.window.

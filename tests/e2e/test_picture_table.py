@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """Whatever lists the emulator names and their pictures by hand agrees with the picture table,
-settings/PictureTable.h: the pictures in share/kestrova/, the picture maker's colours, and the
+settings/PictureTable.json: the pictures in share/kestrova/, the picture maker's colours, and the
 README, the manual page and the metainfo. Needs no X server."""
 
 import importlib.machinery

@@ -3,13 +3,16 @@
 
 #include "app/widgets/PictureBox.h"
 #include "settings/SettingsWindow.h"
+#include "settings/SettingsWindowData.h"
 #include "toolbar/ToolbarWindow.h"
+#include "toolbar/ToolbarWindowData.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPoint>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 
 // Kestrova's windows and controls as tests speak of them: by what they are and their slot
@@ -18,8 +21,27 @@
 namespace Parts {
 
 // The texts a settings window's fields hold until the user changes them.
-inline const QString pathPrompt = QStringLiteral("Find Emu Using Arrows!!");
-inline const QString namePrompt = QStringLiteral("Enter Emu Name Here!!");
+inline const QString pathPrompt = QString::fromLatin1(SettingsWindowData::pathPrompt);
+inline const QString namePrompt = QString::fromLatin1(SettingsWindowData::namePrompt);
+
+// Where the toolbar window's client area opens.
+inline QRect toolbarArea()
+{
+    constexpr ToolbarWindowData::Place place = ToolbarWindowData::place;
+    return QRect(place.x, place.y, place.width, place.height);
+}
+
+// The design of the slot's settings window: its client area's place, its frame, its tab order.
+inline const SettingsWindowData::Window &settingsDesign(int slot)
+{
+    return SettingsWindowData::windows.at(static_cast<std::size_t>(slot - 1));
+}
+
+inline QRect settingsArea(int slot)
+{
+    const SettingsWindowData::Window &design = settingsDesign(slot);
+    return QRect(design.x, design.y, design.width, design.height);
+}
 
 // A point on the slot's picture, clear of its ">>" button, in the toolbar window.
 inline QPoint pictureSpot(int slot)
