@@ -258,19 +258,24 @@ void TestToolbarWindow::pictureClickReadsThePathFieldAsItIs()
 
 void TestToolbarWindow::failedStartIsReported_data()
 {
-    QTest::addColumn<QString>("path"); // empty: the field as a new window has it
-    QTest::addColumn<bool>("hint");    // tells the user to choose the slot's program
+    QTest::addColumn<QString>("path");  // empty: the field as a new window has it
+    QTest::addColumn<bool>("hint");     // tells the user to choose the slot's program
+    QTest::addColumn<QString>("shown"); // empty: the path as it is
 
-    QTest::newRow("no program chosen yet") << QString() << true;
-    QTest::newRow("first browse cancelled") << QStringLiteral("*.exe") << true;
-    QTest::newRow("a program that is gone") << QStringLiteral("/opt/emus/gone") << false;
-    QTest::newRow("like the prompt, but not it") << QStringLiteral("*.exe ") << false;
+    QTest::newRow("no program chosen yet") << QString() << true << QString();
+    QTest::newRow("first browse cancelled") << QStringLiteral("*.exe") << true << QString();
+    QTest::newRow("a program that is gone")
+        << QStringLiteral("/opt/emus/gone") << false << QString();
+    QTest::newRow("like the prompt, but not it") << QStringLiteral("*.exe ") << false << QString();
+    QTest::newRow("a name with an escape sequence")
+        << QStringLiteral("/opt/\x1b[2Jemu") << false << QStringLiteral("/opt/\\x1b[2Jemu");
 }
 
 void TestToolbarWindow::failedStartIsReported()
 {
     QFETCH(QString, path);
     QFETCH(bool, hint);
+    QFETCH(QString, shown);
 
     RecordingServices seams;
     seams.starter.failure = QStringLiteral("No such file or directory");
@@ -283,7 +288,8 @@ void TestToolbarWindow::failedStartIsReported()
     QCOMPARE(seams.reporter.messages.size(), 1);
     QCOMPARE(seams.reporter.windows.constFirst(), &toolbar);
     const QString message = seams.reporter.messages.constFirst();
-    const QString shown = path.isEmpty() ? Parts::pathPrompt : path;
+    if (shown.isEmpty())
+        shown = path.isEmpty() ? Parts::pathPrompt : path;
     QVERIFY2(message.startsWith(QStringLiteral("Cannot start the program \"%1\" of slot 2:\n"
                                                "No such file or directory.")
                                     .arg(shown)),

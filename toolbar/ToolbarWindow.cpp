@@ -5,6 +5,7 @@
 #include "app/seams/FailureReporter.h"
 #include "app/seams/ProgramStarter.h"
 #include "app/seams/SystemServices.h"
+#include "app/text/VisibleText.h"
 #include "app/widgets/PictureBox.h"
 #include "app/widgets/WindowFrame.h"
 #include "settings/SettingsWindow.h"
@@ -125,7 +126,7 @@ void ToolbarWindow::startProgram(int slot)
                     m_services.reporter.report(
                         this,
                         tr("The program \"%1\" of slot %2 %3 before it showed a window.")
-                                .arg(programPath, QString::number(slot), how) +
+                                .arg(VisibleText::of(programPath), QString::number(slot), how) +
                             (errorOutput.isEmpty()
                                  ? QString()
                                  : u'\n' + tr("Its last words on its error output are "
@@ -137,7 +138,7 @@ void ToolbarWindow::startProgram(int slot)
 void ToolbarWindow::reportCannotStart(int slot, const QString &programPath, const QString &reason)
 {
     QString message = tr("Cannot start the program \"%1\" of slot %2:\n%3.")
-                          .arg(programPath, QString::number(slot), reason);
+                          .arg(VisibleText::of(programPath), QString::number(slot), reason);
     // The button by its caption and by the name a screen reader gives it.
     if (SettingsWindow::isPlaceholderPath(programPath))
         message +=
