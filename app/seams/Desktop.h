@@ -32,7 +32,8 @@ public:
     virtual void keepOffTaskbar(QWidget *window) = 0;
 
     // Announces a start, with the time the server has now: the user's action is being handled.
-    // Gives the start's id, empty where there is no desktop to announce it to.
+    // Gives the start's id, empty where there is no desktop to announce it to. Called before
+    // the program starts, so that nothing the program does is missed.
     virtual QByteArray begin(const Launch &launch) = 0;
     // Watches for the start's first top-level window, as FirstWindowRule tells it from the
     // window's facts: of process pid or one it started, naming id as its startup id, or naming

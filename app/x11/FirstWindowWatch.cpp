@@ -47,14 +47,30 @@ quint32 cardinal(const PropertyReply &reply)
 
 FirstWindowWatch::FirstWindowWatch(X11Connection &connection) : m_connection(connection) {}
 
-void FirstWindowWatch::watch(const QByteArray &id, qint64 pid, const QString &windowClass)
+// Before the program starts: a program quicker than Kestrova's next step maps its window, or
+// ends its start, before watch() is called, and the watch must see that too.
+void FirstWindowWatch::expect(const QByteArray &id)
 {
     if (m_watched.isEmpty()) {
         setRootWatched(true);
         const QList<quint32> clients = clientWindows();
         m_seenClients = QSet<quint32>(clients.cbegin(), clients.cend());
+        // The round trip may have read events that the socket no longer tells of.
+        m_connection.readEventsSoon();
     }
-    m_watched.append({id, pid, windowClass});
+    m_watched.append({id, 0, {}});
+}
+
+// Events are read only from the event loop, after the start's caller has returned: by then the
+// start's process and class are here.
+void FirstWindowWatch::watch(const QByteArray &id, qint64 pid, const QString &windowClass)
+{
+    for (FirstWindowRule::Start &start : m_watched) {
+        if (start.id == id) {
+            start.pid = pid;
+            start.windowClass = windowClass;
+        }
+    }
 }
 
 void FirstWindowWatch::forget(const QByteArray &id)

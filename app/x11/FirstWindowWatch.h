@@ -24,6 +24,8 @@ class FirstWindowWatch : public QObject
 public:
     explicit FirstWindowWatch(X11Connection &connection);
 
+    // A start was announced and its program is about to start; watch() says which it is.
+    void expect(const QByteArray &id);
     void watch(const QByteArray &id, qint64 pid, const QString &windowClass);
     void forget(const QByteArray &id);
     // Every event of the connection comes here.

@@ -71,15 +71,19 @@ quint32 X11Connection::serverTime()
             property->atom == m_atoms.clock) {
             const quint32 time = property->time;
             std::free(event);
-            // What came before it waits for the event loop: the caller is in the middle of a
-            // start.
-            if (!m_heldBack.empty())
-                QMetaObject::invokeMethod(this, &X11Connection::readEvents, Qt::QueuedConnection);
+            // What came before it, or after it in the same read, waits for the event loop: the
+            // caller is in the middle of a start.
+            readEventsSoon();
             return time;
         }
         m_heldBack.push_back(event);
     }
     return XCB_CURRENT_TIME; // the server is gone
+}
+
+void X11Connection::readEventsSoon()
+{
+    QMetaObject::invokeMethod(this, &X11Connection::readEvents, Qt::QueuedConnection);
 }
 
 // Handling reads the server's replies, and with them further events, which the notifier no longer

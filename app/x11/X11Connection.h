@@ -36,6 +36,9 @@ public:
     void setEventHandler(std::function<void(xcb_generic_event_t *)> handler);
     // The server's time now, by a round trip.
     quint32 serverTime();
+    // A round trip outside the event loop's reading may have read events with the reply, which
+    // the socket no longer tells of: they are handled from the event loop, soon.
+    void readEventsSoon();
 
 private:
     X11Connection(xcb_connection_t *connection, int screen);

@@ -97,6 +97,7 @@ QByteArray X11Desktop::begin(const Launch &launch)
     message.fields.append({"DESCRIPTION", launch.description});
     message.fields.append({"LAUNCHED_BY", QStringLiteral("Kestrova")});
     send(message.text());
+    m_firstWindow->expect(id);
     return id;
 }
 
