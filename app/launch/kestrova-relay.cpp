@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // kestrova-relay: what a started program writes to its standard error, passed on. Kestrova
-// starts one beside each program, in the program's session: descriptor 0 is the read end of the
-// program's standard error, 2 is where Kestrova's own standard error goes, and 1, non-blocking,
-// leads to Kestrova while it wants the output's last lines.
+// starts one beside each program, in a session of its own as it starts every process
+// (DetachedSpawn): descriptor 0 is the read end of the program's standard error, 2 is where
+// Kestrova's own standard error goes, and 1, non-blocking, leads to Kestrova while it wants the
+// output's last lines.
 //
 // The program never waits on Kestrova: everything goes on to descriptor 2 as it comes, whatever
 // becomes of Kestrova; a full pipe to Kestrova drops what does not fit, a closed one is let go.
