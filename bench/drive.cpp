@@ -4,12 +4,15 @@
 //   program records its start (CLOCK_MONOTONIC both), alternating with a bare posix_spawn of
 //   the same program timed from the call; the first click on each slot is reported apart, as
 //   it also makes the slot's settings window;
+// - clicks on slot pictures timed from the same moment until the screen first shows the slot's
+//   busy look, read back with GetImage requests sent one after another: separate clicks, so that
+//   the reading costs the clicks timed to the start nothing;
 // - then "&OK" with a picture name in all six slots, a check that every slot's picture changed,
 //   and Kestrova's memory after it.
 // Kestrova runs in a fresh folder holding the started program under the name an untouched
 // slot starts, so no file dialog is needed.
 //   bench_drive KESTROVA STARTED_PROGRAM [warm-clicks]
-//   -> lines "click_first MS", "click MS", "spawn MS",
+//   -> lines "click_first MS", "click MS", "spawn MS", "busy MS ROUND_TRIP_MS",
 //            "six_slots RSS PSS PRIVATE PRIVATE_DIRTY" (KiB)
 #include "ProcessMemory.h"
 #include "settings/PictureTableData.h"
@@ -327,6 +330,35 @@ int main(int argc, char *argv[])
         sleepMs(30); // the started program ends, Kestrova is idle again
         return ms;
     };
+    // What the screen shows of the left third of a slot's picture, clear of the pointer.
+    const auto busyArea = [&](int slot) {
+        return x.shown(toolbarX + 1, toolbarY + 40 * (slot - 1) + 1, 40, 39);
+    };
+    // The change counts from the sending of the first reading that shows it: the screen changed
+    // between the server's handling of the reading before it and of this one, so within one
+    // round trip either side.
+    const auto clickToBusyLook = [&](int slot) {
+        record.clear();
+        const std::size_t idle = busyArea(slot);
+        const double released = x.click(toolbarX + 60, pictureCentreY(slot));
+        double sent = nowMs();
+        int readings = 1;
+        while (busyArea(slot) == idle) {
+            sent = nowMs();
+            ++readings;
+            if (sent - released > timeoutMs)
+                fail("slot " + std::to_string(slot) + " shows no busy look");
+        }
+        const double roundTrip = (nowMs() - released) / readings;
+        record.wait();
+        // The program has ended: the look goes, and Kestrova is idle again.
+        for (const double deadline = nowMs() + timeoutMs; busyArea(slot) != idle; sleepMs(1)) {
+            if (nowMs() > deadline)
+                fail("slot " + std::to_string(slot) + " stays busy");
+        }
+        sleepMs(30);
+        return std::pair(sent - released, roundTrip);
+    };
     const auto spawnFloor = [&] {
         record.clear();
         char *programArgv[] = {const_cast<char *>(started.c_str()), nullptr};
@@ -345,6 +377,10 @@ int main(int argc, char *argv[])
     for (int i = 0; i < warmClicks; ++i) {
         std::printf("click %.3f\n", clickPicture(i % 6 + 1));
         std::printf("spawn %.3f\n", spawnFloor());
+        // Another slot than the clicks before and after: the same place again this soon would
+        // be a double click.
+        const auto [busy, roundTrip] = clickToBusyLook((i + 3) % 6 + 1);
+        std::printf("busy %.3f %.3f\n", busy, roundTrip);
     }
 
     // "&OK" with a picture name in each slot.
