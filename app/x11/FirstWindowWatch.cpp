@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -48,15 +49,14 @@ quint32 cardinal(const PropertyReply &reply)
 FirstWindowWatch::FirstWindowWatch(X11Connection &connection) : m_connection(connection) {}
 
 // Before the program starts: a program quicker than Kestrova's next step maps its window, or
-// ends its start, before watch() is called, and the watch must see that too.
+// ends its start, before watch() is called, and the watch must see that too. The client list as
+// it stands is asked for now, and read in watch(), so that the click waits for no round trip; the
+// caller's next flush sends both requests.
 void FirstWindowWatch::expect(const QByteArray &id)
 {
     if (m_watched.isEmpty()) {
-        setRootWatched(true);
-        const QList<quint32> clients = clientWindows();
-        m_seenClients = QSet<quint32>(clients.cbegin(), clients.cend());
-        // The round trip may have read events that the socket no longer tells of.
-        m_connection.readEventsSoon();
+        selectRootEvents(true);
+        m_clientsBefore = requestClientList();
     }
     m_watched.append({id, 0, {}});
 }
@@ -65,6 +65,12 @@ void FirstWindowWatch::expect(const QByteArray &id)
 // start's process and class are here.
 void FirstWindowWatch::watch(const QByteArray &id, qint64 pid, const QString &windowClass)
 {
+    if (m_clientsBefore) {
+        const QList<quint32> clients = clientWindows(*std::exchange(m_clientsBefore, std::nullopt));
+        m_seenClients = QSet<quint32>(clients.cbegin(), clients.cend());
+        // The round trip may have read events that the socket no longer tells of.
+        m_connection.readEventsSoon();
+    }
     for (FirstWindowRule::Start &start : m_watched) {
         if (start.id == id) {
             start.pid = pid;
@@ -75,30 +81,36 @@ void FirstWindowWatch::watch(const QByteArray &id, qint64 pid, const QString &wi
 
 void FirstWindowWatch::forget(const QByteArray &id)
 {
-    if (m_watched.removeIf([&](const FirstWindowRule::Start &start) { return start.id == id; }) &&
-        m_watched.isEmpty())
-        setRootWatched(false);
+    if (!m_watched.removeIf([&](const FirstWindowRule::Start &start) { return start.id == id; }) ||
+        !m_watched.isEmpty())
+        return;
+    // A start that failed before its watch leaves its question unread.
+    if (m_clientsBefore)
+        xcb_discard_reply(m_connection.xcb(),
+                          std::exchange(m_clientsBefore, std::nullopt)->sequence);
+    selectRootEvents(false);
+    xcb_flush(m_connection.xcb());
 }
 
 // New top-level windows show in the window manager's client list, or, with no window manager,
 // as windows mapped on the root; other clients' startup messages come to the root as well.
 // Kestrova listens only while a start waits for its window.
-void FirstWindowWatch::setRootWatched(bool watched)
+void FirstWindowWatch::selectRootEvents(bool watched)
 {
     const uint32_t mask =
         watched ? XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0;
     xcb_change_window_attributes(m_connection.xcb(), m_connection.root(), XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(m_connection.xcb());
 }
 
-QList<quint32> FirstWindowWatch::clientWindows()
+xcb_get_property_cookie_t FirstWindowWatch::requestClientList()
 {
-    xcb_connection_t *connection = m_connection.xcb();
-    const auto reply = owned(xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, m_connection.root(), m_connection.atoms().clientList,
-                         XCB_ATOM_WINDOW, 0, 65536),
-        nullptr));
+    return xcb_get_property(m_connection.xcb(), 0, m_connection.root(),
+                            m_connection.atoms().clientList, XCB_ATOM_WINDOW, 0, 65536);
+}
+
+QList<quint32> FirstWindowWatch::clientWindows(xcb_get_property_cookie_t request)
+{
+    const auto reply = owned(xcb_get_property_reply(m_connection.xcb(), request, nullptr));
     QList<quint32> windows;
     if (reply && reply->format == 32) {
         const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
@@ -119,7 +131,7 @@ void FirstWindowWatch::handle(xcb_generic_event_t *event)
         if (property->window != m_connection.root() ||
             property->atom != m_connection.atoms().clientList)
             return;
-        for (const quint32 window : clientWindows()) {
+        for (const quint32 window : clientWindows(requestClientList())) {
             if (!m_seenClients.contains(window)) {
                 m_seenClients.insert(window);
                 lookAt(window);

@@ -12,6 +12,8 @@
 
 #include <xcb/xcb.h>
 
+#include <optional>
+
 class X11Connection;
 
 // Watches the X server for a started program's first top-level window: each new client window's
@@ -24,7 +26,8 @@ class FirstWindowWatch : public QObject
 public:
     explicit FirstWindowWatch(X11Connection &connection);
 
-    // A start was announced and its program is about to start; watch() says which it is.
+    // A start is being announced and its program is about to start; watch() says which it is.
+    // The caller flushes.
     void expect(const QByteArray &id);
     void watch(const QByteArray &id, qint64 pid, const QString &windowClass);
     void forget(const QByteArray &id);
@@ -35,13 +38,15 @@ Q_SIGNALS:
     void windowShown(const QByteArray &id);
 
 private:
-    void setRootWatched(bool watched);
-    QList<quint32> clientWindows();
+    void selectRootEvents(bool watched);
+    xcb_get_property_cookie_t requestClientList();
+    QList<quint32> clientWindows(xcb_get_property_cookie_t request);
     void lookAt(quint32 window);
     void read(const xcb_client_message_event_t &message);
 
     X11Connection &m_connection;
     QList<FirstWindowRule::Start> m_watched;
     QSet<quint32> m_seenClients;
+    std::optional<xcb_get_property_cookie_t> m_clientsBefore; // asked at the first expect()
     StartupMessageReader m_messages;
 };

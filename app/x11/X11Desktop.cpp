@@ -96,8 +96,8 @@ QByteArray X11Desktop::begin(const Launch &launch)
         message.fields.append({"WMCLASS", launch.windowClass});
     message.fields.append({"DESCRIPTION", launch.description});
     message.fields.append({"LAUNCHED_BY", QStringLiteral("Kestrova")});
-    send(message.text());
     m_firstWindow->expect(id);
+    send(message.text());
     return id;
 }
 
