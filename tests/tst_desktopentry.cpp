@@ -246,6 +246,11 @@ void TestDesktopEntry::announcement_data()
         << application("Exec=emu\nStartupWMClass=mGBA\n") << QStringList{"emu", "mGBA", "Emu"};
     QTest::newRow("none: the Exec program's")
         << application("Exec=emu --fullscreen\n") << QStringList{"emu", "emu", "Emu"};
+    QTest::newRow("through env: the program env runs")
+        << application("Exec=/usr/bin/env QT_QPA_PLATFORM=xcb emu --fullscreen\n")
+        << QStringList{"emu", "emu", "Emu"};
+    QTest::newRow("env with an option of its own: env")
+        << application("Exec=/usr/bin/env -u DISPLAY emu\n") << QStringList{"env", "env", "Emu"};
     QTest::newRow("in a terminal: the Exec program, not the terminal")
         << application("Exec=emu\nTerminal=true\n") << QStringList{"emu", "emu", "Emu"};
 }

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <glib.h>
 
@@ -145,6 +146,23 @@ QString missingProgram(const char *key, const QString &program)
                      .arg(QLatin1String(key), program);
 }
 
+// The program the desktop is told of: the command's own, or through "env NAME=VALUE ...", as
+// entries set a variable for their program, the program env runs.
+QString announcedProgram(const QStringList &words)
+{
+    static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*="));
+    qsizetype at = 0;
+    if (QFileInfo(words.constFirst()).fileName() == u"env") {
+        at = 1;
+        while (at < words.size() && assignment.match(words.at(at)).hasMatch())
+            ++at;
+        // An option of env's own, or nothing after it: env is what is known.
+        if (at == words.size() || words.at(at).startsWith(u'-'))
+            at = 0;
+    }
+    return QFileInfo(words.at(at)).fileName();
+}
+
 } // namespace
 
 ProgramCommand DesktopEntry::read(const QString &file, const QByteArray &contents)
@@ -207,7 +225,7 @@ ProgramCommand DesktopEntry::read(const QString &file, const QByteArray &content
 
     QString program = findProgram(expansion.words.constFirst());
     // The desktop is told of the program the entry runs, as the desktop's own launchers tell it.
-    const QString binary = QFileInfo(program).fileName();
+    const QString binary = announcedProgram(expansion.words);
     if (program.isEmpty())
         return ProgramCommand::refused(
             missingProgram(G_KEY_FILE_DESKTOP_KEY_EXEC, expansion.words.constFirst()));
