@@ -39,6 +39,12 @@ QT_BUS_ADDRESS_NOISE = re.compile(r'^qt\.accessibility\.atspi: AtSpiAdaptor::app
                                   r'does not implement "GetApplicationBusAddress" '
                                   r'"/org/a11y/atspi/accessible/root"$')
 
+# Qt's own, from Qt 6.8 on: a client still asks about a control of a window that has closed (the
+# message box, the file dialog), which Qt has deleted with it. Orca does so, and so does a test's
+# own client that polls for the window to close.
+QT_GONE_CONTROL_NOISE = re.compile(r'^qt\.accessibility\.atspi: Could not find accessible on '
+                                   r'path: "/org/a11y/atspi/accessible/[0-9]+"$')
+
 
 def kestrova_stderr(kestrova, *noise):
     """Kestrova's standard error less the lines of Qt's that say nothing about Kestrova: the

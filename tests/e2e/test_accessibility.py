@@ -10,7 +10,7 @@ import unittest
 
 from gi.repository import GLib
 
-from accessible_session import AccessibleSession, kestrova_stderr
+from accessible_session import QT_GONE_CONTROL_NOISE, AccessibleSession, kestrova_stderr
 from kestrova_e2e import SLOTS, Kestrova, empty_slot_message, live_processes, recorder, wait_for
 
 
@@ -93,7 +93,8 @@ class Accessibility(unittest.TestCase):
         self.toolbar = wait_for(lambda: windows(self.application), "the toolbar")[0]
 
     def tearDown(self):
-        self.assertEqual(kestrova_stderr(self.kestrova), self.expected_stderr,
+        self.assertEqual(kestrova_stderr(self.kestrova, QT_GONE_CONTROL_NOISE),
+                         self.expected_stderr,
                          "Kestrova wrote to standard error what no test step provoked")
 
     def slot(self, slot):

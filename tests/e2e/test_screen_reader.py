@@ -20,7 +20,7 @@ from orca import orca_platform
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-from accessible_session import AccessibleSession, kestrova_stderr
+from accessible_session import QT_GONE_CONTROL_NOISE, AccessibleSession, kestrova_stderr
 from kestrova_e2e import (Kestrova, empty_slot_message, recorder, slot_picture_at,
                           slot_settings_button_at, wait_for)
 
@@ -42,10 +42,7 @@ QT_KEY_TIMEOUTS = [
 QT_SPI_NOISE = [
     # Orca asks for the windows' "destroy" events, which Qt's AT-SPI bridge does not send.
     re.compile(r'^qt\.accessibility\.atspi: Subscription string not handled: "Window:Destroy:"$'),
-    # Orca still asks about the controls of a window that has closed (the message box, the file
-    # dialog), which Qt has deleted with it.
-    re.compile(r'^qt\.accessibility\.atspi: Could not find accessible on path: '
-               r'"/org/a11y/atspi/accessible/[0-9]+"$'),
+    QT_GONE_CONTROL_NOISE,
     # Qt's bridge drops a text change of a control that offers it no text interface (a label
     # given its text), and says so.
     re.compile(r"^qt\.accessibility\.atspi: Received text event for invalid interface\.$"),
