@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -35,6 +37,12 @@ public:
     virtual ~ProgramStarter() = default;
 
     virtual Resolved resolve(const QString &programPath) = 0;
+    // The starts that open files with the program, from one reading of its file: one start for
+    // them all, or one a file where the program takes one at a time (a desktop entry's %f or
+    // %u). A single Resolved with the failure where it takes none of them, or cannot take one.
+    // Local files come as file: URLs.
+    virtual QList<Resolved> resolveWithFiles(const QString &programPath,
+                                             const QList<QUrl> &files) = 0;
     // Returns at once. A startupId that is not empty reaches the program as its startup
     // notification id and its activation token.
     virtual Start start(const Resolved &resolved, const QByteArray &startupId = {}) = 0;
