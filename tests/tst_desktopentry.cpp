@@ -66,6 +66,7 @@ void TestDesktopEntry::initTestCase()
     QVERIFY(QDir().mkpath(m_bin) && QDir().mkpath(m_term) &&
             QDir().mkpath(m_games + QStringLiteral("/folder")));
     writeFile(m_games + QStringLiteral("/a game.nes"), "");
+    writeFile(m_games + QStringLiteral("/folder/a game.nes"), "");
     writeFile(m_games + QStringLiteral("/b ü'\".nes"), "");
     const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     writeFile(m_bin + QStringLiteral("/emu"), "#!/bin/sh\n", executable);
@@ -351,7 +352,11 @@ void TestDesktopEntry::files_data()
         << application("Exec=emu %F\n") << QStringList{"file://$games/%ED%A0%80.nes"} << Starts{}
         << "is not UTF-8";
     QTest::newRow("a NUL") << application("Exec=emu %F\n") << QStringList{"file://$games/a%00b.nes"}
-                           << Starts{} << "holds a NUL";
+                           << Starts{} << "holds an encoded NUL or '/'";
+    // Not $games/folder/a game.nes, which it would be decoded.
+    QTest::newRow("an encoded '/'")
+        << application("Exec=emu %F\n") << QStringList{"file://$games/folder%2fa%20game.nes"}
+        << Starts{} << "holds an encoded NUL or '/'";
     QTest::newRow("the entry's own refusal first")
         << application("Exec=no-such-emu %F\n") << QStringList{web} << Starts{}
         << "Its Exec program \"no-such-emu\" is not installed";

@@ -177,8 +177,11 @@ ProgramCommand::FilesToOpen ProgramCommand::filesToOpen(const QList<QUrl> &urls)
                     tr("\"%1\" is a file whose name is not UTF-8, which Kestrova cannot pass on "
                        "unchanged")
                         .arg(VisibleText::of(encoded))};
-        if (path.contains(QChar(u'\0')))
-            return {{}, tr("\"%1\" holds a NUL, which no file name can").arg(shown)};
+        // Neither is part of a name: an encoded '/' would name another file than the URL.
+        if (path.contains(QChar(u'\0')) ||
+            url.path(QUrl::FullyEncoded).contains(QLatin1String("%2F"), Qt::CaseInsensitive))
+            return {{},
+                    tr("\"%1\" holds an encoded NUL or '/', which no file name can").arg(shown)};
         const QFileInfo file(path);
         if (!file.exists())
             return {{},
