@@ -9,8 +9,8 @@
 #include <QUrl>
 
 // A desktop entry chosen as a slot's program, read as the desktop reads it (GLib's key file and
-// shell word splitting), and turned into the command the desktop would start with no file to
-// open. Kestrova starts that command itself, so that the start is Kestrova's own.
+// shell word splitting), and turned into the command the desktop would start, with no file to
+// open or with files. Kestrova starts that command itself, so that the start is Kestrova's own.
 class DesktopEntry
 {
     Q_DECLARE_TR_FUNCTIONS(DesktopEntry)
