@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <optional>
 
@@ -38,9 +39,12 @@ private Q_SLOTS:
     void refusals();
     void announcement_data();
     void announcement();
+    void files_data();
+    void files();
 
 private:
-    // "$bin" and "$term" in a case's text stand for the test's folders of programs.
+    // "$bin" and "$term" in a case's text stand for the test's folders of programs, "$games"
+    // for its folder of files to open.
     QString placed(const QString &text) const;
     QByteArray placed(QByteArray text) const;
     void setPath(bool terminal);
@@ -48,6 +52,7 @@ private:
     QTemporaryDir m_scratch;
     QString m_bin;
     QString m_term;
+    QString m_games;
     QByteArray m_path;
     std::optional<QByteArray> m_language;
 };
@@ -57,7 +62,12 @@ void TestDesktopEntry::initTestCase()
     QVERIFY(m_scratch.isValid());
     m_bin = m_scratch.filePath(QStringLiteral("bin"));
     m_term = m_scratch.filePath(QStringLiteral("term"));
-    QVERIFY(QDir().mkpath(m_bin) && QDir().mkpath(m_term));
+    m_games = m_scratch.filePath(QStringLiteral("games"));
+    QVERIFY(QDir().mkpath(m_bin) && QDir().mkpath(m_term) &&
+            QDir().mkpath(m_games + QStringLiteral("/folder")));
+    writeFile(m_games + QStringLiteral("/a game.nes"), "");
+    writeFile(m_games + QStringLiteral("/folder/a game.nes"), "");
+    writeFile(m_games + QStringLiteral("/b ü'\".nes"), "");
     const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     writeFile(m_bin + QStringLiteral("/emu"), "#!/bin/sh\n", executable);
     writeFile(m_bin + QStringLiteral("/noexec"), "#!/bin/sh\n");
@@ -83,7 +93,8 @@ void TestDesktopEntry::cleanup()
 QByteArray TestDesktopEntry::placed(QByteArray text) const
 {
     return text.replace("$bin", QFile::encodeName(m_bin))
-        .replace("$term", QFile::encodeName(m_term));
+        .replace("$term", QFile::encodeName(m_term))
+        .replace("$games", QFile::encodeName(m_games));
 }
 
 QString TestDesktopEntry::placed(const QString &text) const
@@ -264,6 +275,126 @@ void TestDesktopEntry::announcement()
     const ProgramCommand entry = DesktopEntry::read(entryFile, contents);
     QVERIFY2(entry.ok(), qPrintable(entry.failure()));
     QTEST(QStringList({entry.binary(), entry.windowClass(), entry.name()}), "told");
+}
+
+void TestDesktopEntry::files_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QStringList>("files");         // as a drop gives them, URLs
+    QTest::addColumn<QList<QStringList>>("starts"); // each start's arguments after the program
+    QTest::addColumn<QString>("refusal");           // else a part of why nothing starts
+
+    const QString a = QStringLiteral("file://$games/a%20game.nes");
+    const QString b = QStringLiteral("file://$games/b%20%C3%BC'%22.nes");
+    const QString aPath = QStringLiteral("$games/a game.nes");
+    const QString bPath = QStringLiteral("$games/b ü'\".nes");
+    const QString web = QStringLiteral("https://example.org/my%20game.nes");
+    const QString folder = QStringLiteral("file://$games/folder");
+    const QByteArray rom = "Exec=emu --rom %f -x\n";
+    using Starts = QList<QStringList>;
+
+    QTest::newRow("%f, a file") << application(rom) << QStringList{a}
+                                << Starts{{"--rom", aPath, "-x"}} << "";
+    QTest::newRow("%f, two files: a start each")
+        << application(rom) << QStringList{b, a}
+        << Starts{{"--rom", bPath, "-x"}, {"--rom", aPath, "-x"}} << "";
+    QTest::newRow("%F, a file") << application("Exec=emu %F\n") << QStringList{a} << Starts{{aPath}}
+                                << "";
+    QTest::newRow("%F, two files: one start")
+        << application("Exec=emu -x %F\n") << QStringList{b, a} << Starts{{"-x", bPath, aPath}}
+        << "";
+    // The desktop's own kind of file: URL, percent-encoded, for a file named any way.
+    QTest::newRow("%u, a file as its URL")
+        << application("Exec=emu %u\n") << QStringList{b} << Starts{{b}} << "";
+    QTest::newRow("%u, a URL and a file: a start each")
+        << application("Exec=emu %u\n") << QStringList{web, a} << Starts{{web}, {a}} << "";
+    QTest::newRow("%U, a folder, a URL and a file: one start")
+        << application("Exec=emu %U --\n") << QStringList{folder, web, a}
+        << Starts{{folder, web, a, "--"}} << "";
+    QTest::newRow("localhost is this computer")
+        << application("Exec=emu %F\n") << QStringList{"file://localhost$games/a%20game.nes"}
+        << Starts{{aPath}} << "";
+    QTest::newRow("in a terminal") << application("Exec=emu %F\nTerminal=true\n") << QStringList{a}
+                                   << Starts{{"-e", "$bin/emu", aPath}} << "";
+    QTest::newRow("%k and %c beside them") << application("Exec=emu %c %f %k\n") << QStringList{a}
+                                           << Starts{{"Emu", aPath, entryFile}} << "";
+
+    QTest::newRow("no field code for files")
+        << application("Exec=emu -x\n") << QStringList{a} << Starts{}
+        << "It takes no files: its Exec line has none of the field codes %f, %F, %u and %U";
+    QTest::newRow("%f, a URL") << application(rom) << QStringList{a, web} << Starts{}
+                               << "\"https://example.org/my game.nes\" is no local file, and the "
+                                  "program takes only files";
+    QTest::newRow("%F, a folder")
+        << application("Exec=emu %F\n") << QStringList{folder} << Starts{}
+        << "\"$games/folder\" is a folder, and the program takes only files";
+    QTest::newRow("%F, another computer's file")
+        << application("Exec=emu %F\n") << QStringList{"file://elsewhere/games/a.nes"} << Starts{}
+        << "is no local file";
+    QTest::newRow("inside a word")
+        << application("Exec=emu --rom=%f\n") << QStringList{a} << Starts{}
+        << "inside the word \"--rom=%f\", where it must be a word of its own";
+    QTest::newRow("two codes") << application("Exec=emu %f %U\n") << QStringList{a} << Starts{}
+                               << "more than one of the field codes";
+    QTest::newRow("before the program") << application("Exec=%F emu\n") << QStringList{a}
+                                        << Starts{} << "has %F before its program";
+    QTest::newRow("no files") << application(rom) << QStringList{} << Starts{}
+                              << "There are no files to open";
+    QTest::newRow("a file not there")
+        << application(rom) << QStringList{"file://$games/gone.nes"} << Starts{}
+        << "\"$games/gone.nes\" cannot be opened: No such file or directory";
+    // From the URL's bytes: a name decoded to text would have lost them.
+    QTest::newRow("a name not UTF-8, even for %u")
+        << application("Exec=emu %u\n") << QStringList{"file://$games/%FF.nes"} << Starts{}
+        << "\"file://$games/%FF.nes\" is a file whose name is not UTF-8, which Kestrova cannot "
+           "pass on unchanged";
+    QTest::newRow("an encoded surrogate is no UTF-8")
+        << application("Exec=emu %F\n") << QStringList{"file://$games/%ED%A0%80.nes"} << Starts{}
+        << "is not UTF-8";
+    QTest::newRow("a NUL") << application("Exec=emu %F\n") << QStringList{"file://$games/a%00b.nes"}
+                           << Starts{} << "holds an encoded NUL or '/'";
+    // Not $games/folder/a game.nes, which it would be decoded.
+    QTest::newRow("an encoded '/'")
+        << application("Exec=emu %F\n") << QStringList{"file://$games/folder%2fa%20game.nes"}
+        << Starts{} << "holds an encoded NUL or '/'";
+    QTest::newRow("the entry's own refusal first")
+        << application("Exec=no-such-emu %F\n") << QStringList{web} << Starts{}
+        << "Its Exec program \"no-such-emu\" is not installed";
+}
+
+// What starts when files are opened with the entry, as the desktop would start them.
+void TestDesktopEntry::files()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QStringList, files);
+    QFETCH(QList<QStringList>, starts);
+    QFETCH(QString, refusal);
+
+    setPath(true);
+    QList<QUrl> urls;
+    for (const QString &file : files)
+        urls << QUrl(placed(file));
+    const QList<ProgramCommand> commands = DesktopEntry::read(entryFile, placed(contents), urls);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(commands.size(), 1);
+        QVERIFY2(!commands.constFirst().ok(), "the files were taken");
+        QVERIFY2(commands.constFirst().failure().contains(placed(refusal)),
+                 qPrintable(commands.constFirst().failure()));
+        return;
+    }
+    QCOMPARE(commands.size(), starts.size());
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        QVERIFY2(commands.at(i).ok(), qPrintable(commands.at(i).failure()));
+        QStringList expected;
+        for (const QString &word : starts.at(i))
+            expected << placed(word);
+        const bool terminal = contents.contains("Terminal=true");
+        QCOMPARE(commands.at(i).program(),
+                 placed(terminal ? QStringLiteral("$term/x-terminal-emulator")
+                                 : QStringLiteral("$bin/emu")));
+        QCOMPARE(commands.at(i).arguments(), expected);
+        QCOMPARE(commands.at(i).binary(), QStringLiteral("emu"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDesktopEntry)

@@ -98,6 +98,10 @@ private Q_SLOTS:
     void refusals();
     void announcement_data();
     void announcement();
+    void startsWithFiles_data();
+    void startsWithFiles();
+    void filesRefused_data();
+    void filesRefused();
     void lastLinesOfErrorOutput_data();
     void lastLinesOfErrorOutput();
     void errorOutputReachesKestrovasAndAFailuresMessage_data();
@@ -106,6 +110,9 @@ private Q_SLOTS:
 
 private:
     QStringList readReport();
+    // A program of the kind in the scratch folder: "program" (the probe), "entry" (whose Exec runs
+    // the probe with these words), "exe" (for the probe as Wine), "noexec".
+    QString makeProgram(const QString &kind, const QByteArray &exec);
 
     QTemporaryDir m_scratch;
     QString m_report;
@@ -504,6 +511,172 @@ void TestProgramStart::announcement()
     const ProgramStarter::Resolved resolved = starter.resolve(path);
     QVERIFY2(!resolved.failure, qPrintable(resolved.failure.value_or(QString())));
     QTEST(QStringList({resolved.binary, resolved.windowClass, resolved.name}), "told");
+}
+
+QString TestProgramStart::makeProgram(const QString &kind, const QByteArray &exec)
+{
+    const QString program = m_scratch.filePath(
+        kind == u"entry" ? QStringLiteral("emu.desktop")
+                         : (kind == u"exe" ? QStringLiteral("Game.exe") : QStringLiteral("emu")));
+    QFile::remove(program);
+    if (kind == u"program")
+        copyProbe(program);
+    else if (kind == u"entry")
+        writeFile(program, "[Desktop Entry]\nType=Application\nName=Emu\nExec=\"" +
+                               QFile::encodeName(probe) + "\" " + exec + "\n");
+    else
+        writeFile(program, kind == u"exe" ? QByteArray("MZ") : QByteArray("#!/bin/sh\n"));
+    return program;
+}
+
+void TestProgramStart::startsWithFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("exec");
+    QTest::addColumn<QStringList>("names"); // files in the drop folder, in the order dropped
+    QTest::addColumn<QList<QStringList>>("starts"); // each start's arguments after its program
+
+    // Each a single argument as it stands: blanks, quotes, shell syntax, non-ASCII, a leading '-'
+    // (which the absolute path puts after a '/').
+    const QStringList awkward{"a game.nes", "it's \"quoted\" & $(touch pwned).nes",
+                              "ゲーム ünï.nes", "-f leading.nes", "--help"};
+    QList<QStringList> each;
+    QStringList all;
+    for (const QString &name : awkward) {
+        all << "$drop/" + name;
+        each << QStringList{"--rom", "$drop/" + name};
+    }
+    QTest::newRow("a program: after it, all in one start")
+        << "program" << QByteArray() << awkward << QList<QStringList>{all};
+    QTest::newRow("an entry with %f: a start a file")
+        << "entry" << QByteArray("--rom %f") << awkward.mid(0, 2) << each.mid(0, 2);
+    QTest::newRow("an entry with %F: one start")
+        << "entry" << QByteArray("-x %F") << awkward << QList<QStringList>{QStringList{"-x"} + all};
+    QTest::newRow("an entry with %U: file: URLs")
+        << "entry" << QByteArray("%U") << awkward.mid(1, 2)
+        << QList<QStringList>{{"file://$drop/it's%20%22quoted%22%20&%20$(touch%20pwned).nes",
+                               "file://$drop/%E3%82%B2%E3%83%BC%E3%83%A0%20%C3%BCn%C3%AF.nes"}};
+    QStringList windows{"$game"};
+    for (const QString &name : awkward)
+        windows << "Z:$windrop\\" + name;
+    QTest::newRow("a Windows program: Windows paths on Wine's Z: drive")
+        << "exe" << QByteArray() << awkward << QList<QStringList>{windows};
+}
+
+// Dropped files reach the started program exactly as they are named, each a word of its own.
+void TestProgramStart::startsWithFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, exec);
+    QFETCH(QStringList, names);
+    QFETCH(QList<QStringList>, starts);
+
+    const QString drop = QFileInfo(m_scratch.path()).canonicalFilePath() + QStringLiteral("/drop");
+    QVERIFY(QDir().mkpath(drop));
+    QStringList paths;
+    for (const QString &name : names) {
+        paths << drop + u'/' + name;
+        writeFile(paths.constLast(), "game");
+    }
+    const QString program = makeProgram(kind, exec);
+    DesktopProgramStarter starter([] { return probe; });
+
+    // Told to the desktop as the click's start is.
+    const ProgramStarter::Resolved clicked = starter.resolve(program);
+    const QList<ProgramStarter::Resolved> resolved =
+        starter.resolveWithFiles(program, droppedFiles(paths));
+    QCOMPARE(resolved.size(), starts.size());
+    for (const ProgramStarter::Resolved &one : resolved)
+        QCOMPARE(QStringList({one.binary, one.windowClass, one.name}),
+                 QStringList({clicked.binary, clicked.windowClass, clicked.name}));
+
+    QList<QStringList> given;
+    const auto started =
+        startWithFiles(starter, program, droppedFiles(paths), [&](const auto &one) {
+            if (one.failure)
+                return;
+            given << readReport().filter(QStringLiteral("arg ")).mid(1);
+            QFile::remove(m_report);
+        });
+    for (const ProgramStarter::Start &one : started)
+        QVERIFY2(!one.failure, qPrintable(one.failure.value_or(QString())));
+    QString windowsDrop = drop;
+    windowsDrop.replace(u'/', u'\\');
+    for (QStringList &arguments : starts) {
+        for (QString &argument : arguments)
+            argument =
+                QStringLiteral("arg ") + QString(argument)
+                                             .replace(QStringLiteral("$windrop"), windowsDrop)
+                                             .replace(QStringLiteral("$drop"), drop)
+                                             .replace(QStringLiteral("$game"), program);
+    }
+    QCOMPARE(given, starts);
+    QVERIFY(!QFile::exists(drop + QStringLiteral("/pwned")));
+}
+
+void TestProgramStart::filesRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("exec");
+    QTest::addColumn<QStringList>("files"); // URLs; "$drop" is a folder holding "game.nes"
+    QTest::addColumn<QString>("reason");
+
+    const QString game = QStringLiteral("file://$drop/game.nes");
+    QTest::newRow("a program, a web URL")
+        << "program" << QByteArray() << QStringList{game, "https://example.org/g.nes"}
+        << "\"https://example.org/g.nes\" is no local file, and the program takes only files";
+    QTest::newRow("a program, a folder")
+        << "program" << QByteArray() << QStringList{"file://$drop"}
+        << "\"$drop\" is a folder, and the program takes only files";
+    QTest::newRow("a program, no files")
+        << "program" << QByteArray() << QStringList{} << "There are no files to open";
+    QTest::newRow("a program, a name not UTF-8")
+        << "program" << QByteArray() << QStringList{"file://$drop/%FF.nes"}
+        << "\"file://$drop/%FF.nes\" is a file whose name is not UTF-8";
+    QTest::newRow("a program that cannot start: its own reason")
+        << "noexec" << QByteArray() << QStringList{game} << "no execute permission";
+    QTest::newRow("an entry that takes no files")
+        << "entry" << QByteArray("--fullscreen") << QStringList{game} << "It takes no files";
+    QTest::newRow("an entry with %F, a web URL")
+        << "entry" << QByteArray("%F") << QStringList{"ftp://example.org/g.nes"}
+        << "is no local file";
+    QTest::newRow("a Windows program, a backslash in a name")
+        << "exe" << QByteArray() << QStringList{"file://$drop/back%5Cslash.nes"}
+        << "\"$drop/back\\slash.nes\" has a backslash in its name, which a Windows program "
+           "takes for the end of a folder";
+}
+
+// A drop that cannot be passed on as it stands starts nothing.
+void TestProgramStart::filesRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, exec);
+    QFETCH(QStringList, files);
+    QFETCH(QString, reason);
+
+    const QString drop = m_scratch.filePath(QStringLiteral("drop-refused"));
+    QVERIFY(QDir().mkpath(drop));
+    writeFile(drop + QStringLiteral("/game.nes"), "game");
+    writeFile(drop + QStringLiteral("/back\\slash.nes"), "game");
+    // The name's own bytes, which no UTF-8 text holds; removed by those bytes, as QDir cannot.
+    const QByteArray notText = QFile::encodeName(drop) + "/\xff.nes";
+    const int made = ::open(notText.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(made >= 0);
+    ::close(made);
+    QList<QUrl> urls;
+    for (const QString &file : files)
+        urls << QUrl(QString(file).replace(QStringLiteral("$drop"), drop));
+    reason.replace(QStringLiteral("$drop"), drop);
+
+    DesktopProgramStarter starter([] { return probe; });
+    const QList<ProgramStarter::Start> started =
+        startWithFiles(starter, makeProgram(kind, exec), urls);
+    ::unlink(notText.constData());
+    QCOMPARE(started.size(), 1);
+    QVERIFY2(started.constFirst().failure, "a program started");
+    QVERIFY2(started.constFirst().failure->contains(reason),
+             qPrintable(*started.constFirst().failure));
+    QVERIFY(!QFile::exists(m_report));
 }
 
 void TestProgramStart::lastLinesOfErrorOutput_data()

@@ -68,8 +68,15 @@ private:
 
 struct Expansion
 {
-    QStringList words;
-    QString failure;
+    QStringList words{};
+    QString failure{};
+    // Where the files would go: the code of the one word that stands for them (%f, %F, %u, %U)
+    // and the place among the words it leaves out; how many such codes there are, and the first
+    // word that holds one beside other text.
+    QChar filesCode{};
+    qsizetype filesAt = -1;
+    int fileCodes = 0;
+    QString filesInside{};
 };
 
 // The Exec line's field codes as the desktop expands them when it passes no file. The words are
@@ -77,7 +84,8 @@ struct Expansion
 Expansion expandFieldCodes(const QStringList &words, const QString &name, const QString &icon,
                            const QString &file)
 {
-    QStringList expanded;
+    Expansion expansion;
+    QStringList &expanded = expansion.words;
     for (const QString &word : words) {
         if (word == QLatin1String("%i")) {
             if (!icon.isEmpty())
@@ -108,6 +116,14 @@ Expansion expandFieldCodes(const QStringList &words, const QString &name, const 
             case u'F':
             case u'u':
             case u'U':
+                ++expansion.fileCodes;
+                if (word.size() == 2) {
+                    expansion.filesCode = code;
+                    expansion.filesAt = expanded.size();
+                } else if (expansion.filesInside.isEmpty()) {
+                    expansion.filesInside = word;
+                }
+                break;
             case u'd':
             case u'D':
             case u'n':
@@ -133,7 +149,7 @@ Expansion expandFieldCodes(const QStringList &words, const QString &name, const 
         if (!text.isEmpty() || !coded)
             expanded << text;
     }
-    return {expanded, {}};
+    return expansion;
 }
 
 QString missingProgram(const char *key, const QString &program)
@@ -163,20 +179,39 @@ QString announcedProgram(const QStringList &words)
     return QFileInfo(words.at(at)).fileName();
 }
 
-} // namespace
+// What an entry starts, before any file is put in; or why it cannot start.
+struct Entry
+{
+    QString failure{};
+    QString program;
+    QStringList arguments;
+    QString terminal; // the terminal emulator that runs the program, where it runs in one
+    QString folder;
+    QString binary;
+    QString windowClass;
+    QString name;
+    Expansion expansion;
+};
 
-ProgramCommand DesktopEntry::read(const QString &file, const QByteArray &contents)
+Entry refusal(const QString &reason)
+{
+    Entry entry;
+    entry.failure = reason;
+    return entry;
+}
+
+Entry readEntry(const QString &file, const QByteArray &contents)
 {
     g_autoptr(GKeyFile) keyFile = g_key_file_new();
     g_autoptr(GError) error = nullptr;
     if (!g_key_file_load_from_data(keyFile, contents.constData(), gsize(contents.size()),
                                    G_KEY_FILE_NONE, &error))
-        return ProgramCommand::refused(
-            tr("It is not a valid desktop entry: %1").arg(glibReason(error)));
+        return refusal(
+            DesktopEntry::tr("It is not a valid desktop entry: %1").arg(glibReason(error)));
     g_autofree gchar *first = g_key_file_get_start_group(keyFile);
     if (!first || std::strcmp(first, G_KEY_FILE_DESKTOP_GROUP) != 0)
-        return ProgramCommand::refused(
-            tr("It is not a valid desktop entry: it does not begin with a [%1] group")
+        return refusal(
+            DesktopEntry::tr("It is not a valid desktop entry: it does not begin with a [%1] group")
                 .arg(QLatin1String(G_KEY_FILE_DESKTOP_GROUP)));
 
     EntryKeys keys(keyFile);
@@ -184,62 +219,131 @@ ProgramCommand DesktopEntry::read(const QString &file, const QByteArray &content
     const bool hidden = keys.flag(G_KEY_FILE_DESKTOP_KEY_HIDDEN);
     const QString tryExec = keys.string(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
     const QString exec = keys.string(G_KEY_FILE_DESKTOP_KEY_EXEC);
-    const QString name = keys.localeString(G_KEY_FILE_DESKTOP_KEY_NAME);
+    Entry entry;
+    entry.name = keys.localeString(G_KEY_FILE_DESKTOP_KEY_NAME);
     const QString icon = keys.localeString(G_KEY_FILE_DESKTOP_KEY_ICON);
     const bool terminal = keys.flag(G_KEY_FILE_DESKTOP_KEY_TERMINAL);
-    const QString folder = keys.string(G_KEY_FILE_DESKTOP_KEY_PATH);
-    const QString windowClass = keys.string(G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
+    entry.folder = keys.string(G_KEY_FILE_DESKTOP_KEY_PATH);
+    entry.windowClass = keys.string(G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
     if (!keys.problem().isEmpty())
-        return ProgramCommand::refused(
-            tr("It is not a valid desktop entry: %1").arg(keys.problem()));
+        return refusal(DesktopEntry::tr("It is not a valid desktop entry: %1").arg(keys.problem()));
 
     if (type.isEmpty())
-        return ProgramCommand::refused(tr("It is not a valid desktop entry: it has no Type"));
+        return refusal(DesktopEntry::tr("It is not a valid desktop entry: it has no Type"));
     if (type != QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION))
-        return ProgramCommand::refused(
-            tr("It is a desktop entry of the type \"%1\": only an Application can be "
-               "started")
+        return refusal(
+            DesktopEntry::tr("It is a desktop entry of the type \"%1\": only an Application can "
+                             "be started")
                 .arg(type));
     if (hidden)
-        return ProgramCommand::refused(
-            tr("The entry is hidden (Hidden=true), as the desktop marks a program "
-               "that was removed"));
+        return refusal(DesktopEntry::tr("The entry is hidden (Hidden=true), as the desktop marks "
+                                        "a program that was removed"));
     if (!tryExec.isEmpty() && findProgram(tryExec).isEmpty())
-        return ProgramCommand::refused(missingProgram(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, tryExec));
+        return refusal(missingProgram(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, tryExec));
     if (!keys.has(G_KEY_FILE_DESKTOP_KEY_EXEC))
-        return ProgramCommand::refused(tr("It has no Exec line, which names the program to start"));
+        return refusal(DesktopEntry::tr("It has no Exec line, which names the program to start"));
 
     g_auto(GStrv) split = nullptr;
     if (!g_shell_parse_argv(exec.toUtf8().constData(), nullptr, &split, &error))
-        return ProgramCommand::refused(
-            tr("Its Exec line cannot be split into a program and its arguments: %1")
-                .arg(glibReason(error)));
-    QStringList words;
+        return refusal(DesktopEntry::tr("Its Exec line cannot be split into a program and its "
+                                        "arguments: %1")
+                           .arg(glibReason(error)));
+    QStringList words{};
     for (gchar **word = split; *word; ++word)
         words << QString::fromUtf8(*word);
-    const Expansion expansion = expandFieldCodes(words, name, icon, file);
-    if (!expansion.failure.isEmpty())
-        return ProgramCommand::refused(expansion.failure);
-    if (expansion.words.isEmpty())
-        return ProgramCommand::refused(tr("Its Exec line names no program"));
+    entry.expansion = expandFieldCodes(words, entry.name, icon, file);
+    const QStringList &expanded = entry.expansion.words;
+    if (!entry.expansion.failure.isEmpty())
+        return refusal(entry.expansion.failure);
+    if (expanded.isEmpty())
+        return refusal(DesktopEntry::tr("Its Exec line names no program"));
 
-    QString program = findProgram(expansion.words.constFirst());
+    entry.program = findProgram(expanded.constFirst());
     // The desktop is told of the program the entry runs, as the desktop's own launchers tell it.
-    const QString binary = announcedProgram(expansion.words);
-    if (program.isEmpty())
-        return ProgramCommand::refused(
-            missingProgram(G_KEY_FILE_DESKTOP_KEY_EXEC, expansion.words.constFirst()));
-    QStringList arguments = expansion.words.mid(1);
+    entry.binary = announcedProgram(expanded);
+    if (entry.program.isEmpty())
+        return refusal(missingProgram(G_KEY_FILE_DESKTOP_KEY_EXEC, expanded.constFirst()));
+    entry.arguments = expanded.mid(1);
     if (terminal) {
         // Debian's choice of the user's terminal, which takes the command's words after -e.
-        const QString emulator = findProgram(QStringLiteral("x-terminal-emulator"));
-        if (emulator.isEmpty())
-            return ProgramCommand::refused(
-                tr("It runs in a terminal (Terminal=true), and no terminal emulator "
-                   "was found: there is no \"x-terminal-emulator\" on PATH"));
-        arguments = QStringList{QStringLiteral("-e"), program} + arguments;
-        program = emulator;
+        entry.terminal = findProgram(QStringLiteral("x-terminal-emulator"));
+        if (entry.terminal.isEmpty())
+            return refusal(
+                DesktopEntry::tr("It runs in a terminal (Terminal=true), and no terminal emulator "
+                                 "was found: there is no \"x-terminal-emulator\" on PATH"));
     }
-    return ProgramCommand::starting(program, arguments, folder)
-        .announcedAs(binary, windowClass, name);
+    return entry;
+}
+
+// The entry's command with these arguments after its program.
+ProgramCommand commandOf(const Entry &entry, const QStringList &arguments)
+{
+    const ProgramCommand command =
+        entry.terminal.isEmpty()
+            ? ProgramCommand::starting(entry.program, arguments, entry.folder)
+            : ProgramCommand::starting(entry.terminal,
+                                       QStringList{QStringLiteral("-e"), entry.program} + arguments,
+                                       entry.folder);
+    return command.announcedAs(entry.binary, entry.windowClass, entry.name);
+}
+
+} // namespace
+
+ProgramCommand DesktopEntry::read(const QString &file, const QByteArray &contents)
+{
+    const Entry entry = readEntry(file, contents);
+    if (!entry.failure.isEmpty())
+        return ProgramCommand::refused(entry.failure);
+    return commandOf(entry, entry.arguments);
+}
+
+QList<ProgramCommand> DesktopEntry::read(const QString &file, const QByteArray &contents,
+                                         const QList<QUrl> &files)
+{
+    const Entry entry = readEntry(file, contents);
+    if (!entry.failure.isEmpty())
+        return {ProgramCommand::refused(entry.failure)};
+    const Expansion &codes = entry.expansion;
+    if (codes.fileCodes == 0)
+        return {ProgramCommand::refused(
+            tr("It takes no files: its Exec line has none of the field codes %f, %F, %u and %U"))};
+    if (!codes.filesInside.isEmpty())
+        return {ProgramCommand::refused(
+            tr("Its Exec line has a field code for files inside the word \"%1\", where it must "
+               "be a word of its own to take files")
+                .arg(codes.filesInside))};
+    if (codes.fileCodes > 1)
+        return {ProgramCommand::refused(
+            tr("Its Exec line has more than one of the field codes %f, %F, %u and %U, where it "
+               "may have one"))};
+    if (codes.filesAt == 0)
+        return {ProgramCommand::refused(
+            tr("Its Exec line has %%1 before its program").arg(codes.filesCode))};
+
+    const ProgramCommand::FilesToOpen opened = ProgramCommand::filesToOpen(files);
+    if (!opened.failure.isEmpty())
+        return {ProgramCommand::refused(opened.failure)};
+    const bool urls = codes.filesCode == u'u' || codes.filesCode == u'U';
+    QStringList given;
+    for (const ProgramCommand::FileToOpen &opening : opened.files) {
+        if (!urls && !opening.notAFile.isEmpty())
+            return {ProgramCommand::refused(opening.notAFile)};
+        given << (urls ? opening.url : opening.path);
+    }
+    // Where the files go among the arguments, which begin after the program.
+    const qsizetype at = codes.filesAt - 1;
+    const auto withFiles = [&](const QStringList &some) {
+        QStringList arguments = entry.arguments;
+        for (qsizetype i = 0; i < some.size(); ++i)
+            arguments.insert(at + i, some.at(i));
+        return commandOf(entry, arguments);
+    };
+    QList<ProgramCommand> commands;
+    if (codes.filesCode.isLower()) {
+        for (const QString &one : given)
+            commands << withFiles({one});
+    } else {
+        commands << withFiles(given);
+    }
+    return commands;
 }

@@ -23,13 +23,30 @@ QString DesktopProgramStarter::wineOnPath()
     return QStandardPaths::findExecutable(QStringLiteral("wine"));
 }
 
-ProgramStarter::Resolved DesktopProgramStarter::resolve(const QString &programPath)
+namespace {
+
+ProgramStarter::Resolved resolvedAs(const ProgramCommand &command)
 {
-    const ProgramCommand command = ProgramCommand::resolve(programPath, m_findWine);
     if (!command.ok())
         return {command.failure()};
     return {std::nullopt,     command.program(),     command.arguments(), command.folder(),
             command.binary(), command.windowClass(), command.name()};
+}
+
+} // namespace
+
+ProgramStarter::Resolved DesktopProgramStarter::resolve(const QString &programPath)
+{
+    return resolvedAs(ProgramCommand::resolve(programPath, m_findWine));
+}
+
+QList<ProgramStarter::Resolved> DesktopProgramStarter::resolveWithFiles(const QString &programPath,
+                                                                        const QList<QUrl> &files)
+{
+    QList<Resolved> starts;
+    for (const ProgramCommand &command : ProgramCommand::resolve(programPath, m_findWine, files))
+        starts << resolvedAs(command);
+    return starts;
 }
 
 ProgramStarter::Start DesktopProgramStarter::start(const Resolved &resolved,

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
+#include <optional>
 
 // How a slot's program path becomes a program to execute. The text names one file, taken as
 // it stands: never split into words and never given to a shell. A desktop entry's file gives
@@ -19,6 +22,28 @@ public:
     // none; it is asked only for a Windows program.
     static ProgramCommand resolve(const QString &programPath,
                                   const std::function<QString()> &findWine);
+    // The commands that open files with the program, from one reading of its file: one for them
+    // all, after the program's own arguments (a Windows program gets each as Wine names it on
+    // its Z: drive), or as a desktop entry's field codes say. A single refused command where the
+    // program cannot take them, or where there are none. Local files come as file: URLs.
+    static QList<ProgramCommand> resolve(const QString &programPath,
+                                         const std::function<QString()> &findWine,
+                                         const QList<QUrl> &files);
+
+    // A file to open, as a program is given it.
+    struct FileToOpen
+    {
+        QString path;     // a local file's absolute path; empty for a folder or another URL
+        QString url;      // as a program that takes URLs is given it
+        QString notAFile; // for a folder or another URL: why a program that takes files refuses it
+    };
+    struct FilesToOpen
+    {
+        QList<FileToOpen> files;
+        QString failure; // why none of them can be opened
+    };
+    // Each URL looked at once. A local file must be there, its name UTF-8 without a NUL.
+    static FilesToOpen filesToOpen(const QList<QUrl> &urls);
 
     bool ok() const { return m_failure.isEmpty(); }
     QString failure() const { return m_failure; }
@@ -46,6 +71,11 @@ public:
                                const QString &name = {}) const;
 
 private:
+    static QList<ProgramCommand> resolveFor(const QString &programPath,
+                                            const std::function<QString()> &findWine,
+                                            const std::optional<QList<QUrl>> &files);
+    QList<ProgramCommand> opening(const std::optional<QList<QUrl>> &files, bool windows) const;
+
     QString m_program;
     QStringList m_arguments;
     QString m_folder;

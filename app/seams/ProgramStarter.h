@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -35,6 +37,14 @@ public:
     virtual ~ProgramStarter() = default;
 
     virtual Resolved resolve(const QString &programPath) = 0;
+    // The starts that open files with the program, from one reading of its file: one start for
+    // them all, or one a file where the program takes one at a time (a desktop entry's %f or
+    // %u). A single Resolved with the failure where the program cannot start, as resolve says,
+    // or takes none of them, or cannot take one, or where files is empty: nothing starts
+    // without its files. Local files come as file: URLs; each start is told to the desktop as
+    // resolve's is.
+    virtual QList<Resolved> resolveWithFiles(const QString &programPath,
+                                             const QList<QUrl> &files) = 0;
     // Returns at once. A startupId that is not empty reaches the program as its startup
     // notification id and its activation token.
     virtual Start start(const Resolved &resolved, const QByteArray &startupId = {}) = 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the program-start decision on any path text, in a folder of files of every kind, and
 // on any desktop entry's text.
+#include "FuzzFolder.h"
+
 #include "app/launch/ProgramCommand.h"
 
 #include <QDir>
@@ -22,10 +24,7 @@ const QString wine = QStringLiteral("/opt/stand-in/wine");
 
 void make(const QString &name, const QByteArray &content, QFile::Permissions permissions)
 {
-    QFile file(folder->filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        std::abort();
-    file.setPermissions(permissions);
+    makeFile(*folder, name, content, permissions);
 }
 
 QByteArray fileStart(const QString &path)

@@ -32,6 +32,24 @@ public:
                 {},           binary,      windowClass.isEmpty() ? binary : windowClass,
                 programName};
     }
+    // One start for the files, or one a file with perFile, each with the files' local paths as
+    // its arguments; the program's refusal first, as resolve finds it, then fileRefusal.
+    QList<Resolved> resolveWithFiles(const QString &programPath, const QList<QUrl> &files) override
+    {
+        filesAsked << files;
+        Resolved resolved = resolve(programPath);
+        if (resolved.failure)
+            return {resolved};
+        if (fileRefusal)
+            return {Resolved{fileRefusal}};
+        QList<Resolved> starts;
+        for (const QUrl &file : files) {
+            if (perFile || starts.isEmpty())
+                starts << resolved;
+            starts.last().arguments << file.toLocalFile();
+        }
+        return starts.isEmpty() ? QList<Resolved>{Resolved{QStringLiteral("no files")}} : starts;
+    }
     // Each started program is one the test ends by emitting its ended().
     Start start(const Resolved &resolved, const QByteArray &startupId = {}) override
     {
@@ -44,9 +62,12 @@ public:
 
     QStringList started; // every program path a click asked to start
     QByteArrayList startupIds;
-    std::optional<QString> refusal; // the file cannot be started, as resolve finds
-    std::optional<QString> failure; // the start itself fails, as the system says
-    QString windowClass;            // what the file names, where it does
+    std::optional<QString> refusal;     // the file cannot be started, as resolve finds
+    std::optional<QString> failure;     // the start itself fails, as the system says
+    QList<QList<QUrl>> filesAsked;      // each start with files, what it was given
+    std::optional<QString> fileRefusal; // the program takes none of them
+    bool perFile = false;               // one start a file, as a desktop entry's %f
+    QString windowClass;                // what the file names, where it does
     QString programName;
     QList<QPointer<StartedProgram>> programs;
     QObject owner;
