@@ -28,6 +28,10 @@ class NoStarter : public ProgramStarter
 {
 public:
     Resolved resolve(const QString &) override { return {QString()}; }
+    QList<Resolved> resolveWithFiles(const QString &, const QList<QUrl> &) override
+    {
+        return {Resolved{QString()}};
+    }
     Start start(const Resolved &, const QByteArray &) override { return {QString()}; }
 };
 

@@ -32,6 +32,13 @@ ProgramStarter::Resolved DesktopProgramStarter::resolve(const QString &programPa
             command.binary(), command.windowClass(), command.name()};
 }
 
+QList<ProgramStarter::Resolved> DesktopProgramStarter::resolveWithFiles(const QString &,
+                                                                        const QList<QUrl> &)
+{
+    return {Resolved{QCoreApplication::translate("DesktopProgramStarter",
+                                                 "This build starts no program with files")}};
+}
+
 ProgramStarter::Start DesktopProgramStarter::start(const Resolved &resolved,
                                                    const QByteArray &startupId)
 {

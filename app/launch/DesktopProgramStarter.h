@@ -25,6 +25,7 @@ public:
 
     // Reads the file once, through ProgramCommand.
     Resolved resolve(const QString &programPath) override;
+    QList<Resolved> resolveWithFiles(const QString &programPath, const QList<QUrl> &files) override;
     Start start(const Resolved &resolved, const QByteArray &startupId = {}) override;
 
 private:

@@ -27,26 +27,55 @@ public:
         started << programPath;
         if (refusal)
             return {refusal};
-        const QString binary = QFileInfo(programPath).fileName();
-        return {std::nullopt, programPath, {},
-                {},           binary,      windowClass.isEmpty() ? binary : windowClass,
-                programName};
+        return resolvedWith(programPath, {});
+    }
+    // One start for all the files, or one a file; each the path with the files' local paths.
+    QList<Resolved> resolveWithFiles(const QString &programPath, const QList<QUrl> &files) override
+    {
+        filesAsked << files;
+        if (fileRefusal)
+            return {Resolved{fileRefusal}};
+        const auto startFor = [&](const QList<QUrl> &some) {
+            QStringList arguments;
+            for (const QUrl &file : some)
+                arguments << file.toLocalFile();
+            return resolvedWith(programPath, arguments);
+        };
+        if (!perFile)
+            return {startFor(files)};
+        QList<Resolved> starts;
+        for (const QUrl &file : files)
+            starts << startFor({file});
+        return starts;
     }
     // Each started program is one the test ends by emitting its ended().
     Start start(const Resolved &resolved, const QByteArray &startupId = {}) override
     {
         startupIds << startupId;
+        startedArguments << resolved.arguments;
         if (resolved.failure || failure)
             return {resolved.failure ? resolved.failure : failure};
         programs << new StartedProgram(4000 + programs.size(), &owner);
         return {std::nullopt, programs.constLast()};
     }
 
+    Resolved resolvedWith(const QString &programPath, const QStringList &arguments) const
+    {
+        const QString binary = QFileInfo(programPath).fileName();
+        return {std::nullopt, programPath, arguments,
+                {},           binary,      windowClass.isEmpty() ? binary : windowClass,
+                programName};
+    }
+
     QStringList started; // every program path a click asked to start
     QByteArrayList startupIds;
-    std::optional<QString> refusal; // the file cannot be started, as resolve finds
-    std::optional<QString> failure; // the start itself fails, as the system says
-    QString windowClass;            // what the file names, where it does
+    QList<QStringList> startedArguments; // each start's arguments
+    QList<QList<QUrl>> filesAsked;       // each call's files
+    std::optional<QString> fileRefusal;  // refuses every start with files
+    bool perFile = false;                // one start a file
+    std::optional<QString> refusal;      // the file cannot be started, as resolve finds
+    std::optional<QString> failure;      // the start itself fails, as the system says
+    QString windowClass;                 // what the file names, where it does
     QString programName;
     QList<QPointer<StartedProgram>> programs;
     QObject owner;
