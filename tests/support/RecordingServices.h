@@ -27,26 +27,28 @@ public:
         started << programPath;
         if (refusal)
             return {refusal};
-        return resolvedWith(programPath, {});
+        const QString binary = QFileInfo(programPath).fileName();
+        return {std::nullopt, programPath, {},
+                {},           binary,      windowClass.isEmpty() ? binary : windowClass,
+                programName};
     }
-    // One start for all the files, or one a file; each the path with the files' local paths.
+    // One start for the files, or one a file with perFile, each with the files' local paths as
+    // its arguments; the program's refusal first, as resolve finds it, then fileRefusal.
     QList<Resolved> resolveWithFiles(const QString &programPath, const QList<QUrl> &files) override
     {
         filesAsked << files;
+        Resolved resolved = resolve(programPath);
+        if (resolved.failure)
+            return {resolved};
         if (fileRefusal)
             return {Resolved{fileRefusal}};
-        const auto startFor = [&](const QList<QUrl> &some) {
-            QStringList arguments;
-            for (const QUrl &file : some)
-                arguments << file.toLocalFile();
-            return resolvedWith(programPath, arguments);
-        };
-        if (!perFile)
-            return {startFor(files)};
         QList<Resolved> starts;
-        for (const QUrl &file : files)
-            starts << startFor({file});
-        return starts;
+        for (const QUrl &file : files) {
+            if (perFile || starts.isEmpty())
+                starts << resolved;
+            starts.last().arguments << file.toLocalFile();
+        }
+        return starts.isEmpty() ? QList<Resolved>{Resolved{QStringLiteral("no files")}} : starts;
     }
     // Each started program is one the test ends by emitting its ended().
     Start start(const Resolved &resolved, const QByteArray &startupId = {}) override
@@ -59,23 +61,16 @@ public:
         return {std::nullopt, programs.constLast()};
     }
 
-    Resolved resolvedWith(const QString &programPath, const QStringList &arguments) const
-    {
-        const QString binary = QFileInfo(programPath).fileName();
-        return {std::nullopt, programPath, arguments,
-                {},           binary,      windowClass.isEmpty() ? binary : windowClass,
-                programName};
-    }
-
     QStringList started; // every program path a click asked to start
     QByteArrayList startupIds;
-    QList<QStringList> startedArguments; // each start's arguments
-    QList<QList<QUrl>> filesAsked;       // each call's files
-    std::optional<QString> fileRefusal;  // refuses every start with files
-    bool perFile = false;                // one start a file
-    std::optional<QString> refusal;      // the file cannot be started, as resolve finds
-    std::optional<QString> failure;      // the start itself fails, as the system says
-    QString windowClass;                 // what the file names, where it does
+    // Each start's arguments.
+    QList<QStringList> startedArguments;
+    std::optional<QString> refusal;     // the file cannot be started, as resolve finds
+    std::optional<QString> failure;     // the start itself fails, as the system says
+    QList<QList<QUrl>> filesAsked;      // each start with files, what it was given
+    std::optional<QString> fileRefusal; // the program takes none of them
+    bool perFile = false;               // one start a file, as a desktop entry's %f
+    QString windowClass;                // what the file names, where it does
     QString programName;
     QList<QPointer<StartedProgram>> programs;
     QObject owner;
