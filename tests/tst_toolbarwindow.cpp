@@ -1185,6 +1185,8 @@ void TestToolbarWindow::startWithAFileWithoutAMouse()
     QVERIFY(QTest::qWaitForWindowActive(&toolbar));
     QPushButton *button = Parts::settingsButton(&toolbar, 3);
     button->setFocus();
+    const auto firstFolder = [] { return QFileDialog().directory(); };
+    const QDir folderBefore = firstFolder();
 
     if (way == u"assistive technology") {
         accessible(Parts::picture(&toolbar, 3))
@@ -1237,6 +1239,7 @@ void TestToolbarWindow::startWithAFileWithoutAMouse()
     QCOMPARE(seams.starter.startedArguments,
              chosen ? QList<QStringList>{files} : QList<QStringList>());
     QCOMPARE(seams.reporter.messages, QStringList());
+    QVERIFY2(firstFolder() == folderBefore, "the files' folder is where the next dialog opens");
 }
 
 KESTROVA_TEST_MAIN(TestToolbarWindow)

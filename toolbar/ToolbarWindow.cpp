@@ -245,12 +245,17 @@ void ToolbarWindow::chooseFiles(int slot)
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    connect(dialog, &QDialog::finished, this, [this, slot, dialog](int result) {
+    // Qt's dialogs share the folder last shown: the settings' "Find File..." is not to open
+    // where the files were.
+    const QUrl sharedFolder = dialog->directoryUrl();
+    connect(dialog, &QDialog::finished, this, [this, slot, dialog, sharedFolder](int result) {
+        const QList<QUrl> files = dialog->selectedUrls();
+        dialog->setDirectoryUrl(sharedFolder);
         dialog->deleteLater();
         m_buttons[indexOf(slot)]->setFocus(Qt::OtherFocusReason);
         activateWindow();
         if (result == QDialog::Accepted)
-            startWithFiles(slot, dialog->selectedUrls());
+            startWithFiles(slot, files);
     });
     m_fileDialog = dialog;
     dialog->open();
