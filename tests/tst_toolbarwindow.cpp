@@ -13,10 +13,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -110,6 +113,53 @@ BusyVisibility busyVisibility(const QImage &idle, const QImage &busy)
     return {least, change / (width * height)};
 }
 
+// Files as a file manager drags them: text/uri-list of file: URLs.
+QMimeData *draggedFiles(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+// A drag over the picture, as Qt hands it to the widget under the pointer; whether it was taken.
+bool dragOnto(QWidget *picture, const QMimeData *data)
+{
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton,
+                          {});
+    QCoreApplication::sendEvent(picture, &enter);
+    QDragMoveEvent move(QPoint(21, 20), Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, {});
+    move.setAccepted(enter.isAccepted());
+    QCoreApplication::sendEvent(picture, &move);
+    return move.isAccepted();
+}
+
+void dropOnto(QWidget *picture, const QMimeData *data)
+{
+    QDropEvent drop(QPointF(21, 20), Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(picture, &drop);
+}
+
+// Whether the look differs from the idle one all over the picture: each 8 by 8 block inside the
+// border holds a pixel that changed with a contrast of 3:1 or more.
+bool changedAllOver(const QImage &idle, const QImage &shown)
+{
+    for (int top = 1; top + 8 <= idle.height() - 1; top += 8) {
+        for (int left = 1; left + 8 <= idle.width() - 1; left += 8) {
+            bool changed = false;
+            for (int y = top; y < top + 8 && !changed; ++y) {
+                for (int x = left; x < left + 8 && !changed; ++x)
+                    changed = contrast(idle.pixel(x, y), shown.pixel(x, y)) >= 3;
+            }
+            if (!changed)
+                return false;
+        }
+    }
+    return true;
+}
+
 const QList<bool> allEnabled(ToolbarWindow::slotCount, true);
 const QList<bool> allDisabled(ToolbarWindow::slotCount, false);
 
@@ -156,6 +206,14 @@ private Q_SLOTS:
     void failedStartShowsNothing();
     void busySlotShowsOnEveryPicture_data();
     void busySlotShowsOnEveryPicture();
+    void dropStartsTheProgramWithTheFiles_data();
+    void dropStartsTheProgramWithTheFiles();
+    void dragShowsWhetherTheSlotTakesIt_data();
+    void dragShowsWhetherTheSlotTakesIt();
+    void dropLooksShowOnEveryPicture_data();
+    void dropLooksShowOnEveryPicture();
+    void startWithAFileWithoutAMouse_data();
+    void startWithAFileWithoutAMouse();
 };
 
 void TestToolbarWindow::cleanup()
@@ -425,7 +483,8 @@ void TestToolbarWindow::pressOrKeyDoesWhatAClickDoes()
     QVERIFY2(!slotButton->state().focusable, "a slot offers itself to the keyboard");
     QAccessibleActionInterface *actions = slotButton->actionInterface();
     QVERIFY(actions);
-    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    QCOMPARE(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(),
+                                                  QStringLiteral("Start with a file\u2026")}));
     const QString key = QStringLiteral("Alt+%1").arg(slot);
     QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
              QStringList{key});
@@ -440,6 +499,8 @@ void TestToolbarWindow::pressOrKeyDoesWhatAClickDoes()
     clickAt(&toolbar, Parts::pictureSpot(slot));
     const QString program = path.isEmpty() ? Parts::pathPrompt : path;
     QCOMPARE(seams.starter.started, QStringList(3, program));
+    QVERIFY2(seams.starter.filesAsked.isEmpty(), "a click asked for a start with files");
+    QCOMPARE(seams.starter.startedArguments, QList<QStringList>(3));
     QCOMPARE(seams.reporter.messages.size(), failure.isEmpty() ? 0 : 3);
     if (!failure.isEmpty()) {
         QCOMPARE(seams.reporter.messages, QStringList(3, seams.reporter.messages.constFirst()));
@@ -927,6 +988,258 @@ void TestToolbarWindow::busySlotShowsOnEveryPicture()
     qInfo("edge contrast %.2f:1, mean luminance change %.3f", seen.edgeContrast, seen.meanChange);
     // WCAG's least contrast for a control's parts against what lies next to them.
     QVERIFY2(seen.edgeContrast >= 3, qPrintable(QString::number(seen.edgeContrast)));
+}
+
+void TestToolbarWindow::dropStartsTheProgramWithTheFiles_data()
+{
+    QTest::addColumn<QString>("program"); // empty: the slot as Kestrova starts
+    QTest::addColumn<bool>("perFile");
+    QTest::addColumn<QString>("refusal"); // empty: none
+    QTest::addColumn<QList<QStringList>>("starts");
+    QTest::addColumn<QString>("message"); // empty: none
+
+    const QString emu = QStringLiteral("/opt/emus/mednafen");
+    const QStringList files{QStringLiteral("/games/a b.nes"),
+                            QStringLiteral("/games/-c\u00e9.nes")};
+    QTest::newRow("one start for all")
+        << emu << false << QString() << QList<QStringList>{files} << QString();
+    QTest::newRow("one start a file")
+        << emu << true << QString() << QList<QStringList>{{files.constFirst()}, {files.constLast()}}
+        << QString();
+    QTest::newRow("refused")
+        << emu << false << QStringLiteral("It opens no files") << QList<QStringList>()
+        << QStringLiteral("Cannot start the program \"/opt/emus/mednafen\" of slot 2 with the "
+                          "dropped files:\nIt opens no files.");
+    QTest::newRow("empty slot")
+        << QString() << false << QStringLiteral("No such file or directory") << QList<QStringList>()
+        << QStringLiteral("Cannot start the program \"%1\" of slot 2 with the dropped files:\n"
+                          "No such file or directory.\nChoose the program of slot 2 with its "
+                          "settings button, \">>\" (\"Slot 2 settings\").")
+               .arg(Parts::pathPrompt);
+}
+
+// Each start the files give is announced and started once, as a click's; a click after them
+// still starts the program alone.
+void TestToolbarWindow::dropStartsTheProgramWithTheFiles()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, perFile);
+    QFETCH(QString, refusal);
+    QFETCH(QList<QStringList>, starts);
+    QFETCH(QString, message);
+    RecordingServices seams;
+    seams.starter.perFile = perFile;
+    if (!refusal.isEmpty())
+        seams.starter.fileRefusal = refusal;
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    if (!program.isEmpty())
+        chooseProgram(&toolbar, 2, program);
+    PictureBox *picture = Parts::picture(&toolbar, 2);
+    const QStringList files{QStringLiteral("/games/a b.nes"),
+                            QStringLiteral("/games/-c\u00e9.nes")};
+    const std::unique_ptr<QMimeData> data(draggedFiles(files));
+
+    dragOnto(picture, data.get());
+    seams.starter.filesAsked.clear(); // the hover's question
+    dropOnto(picture, data.get());
+    QTRY_COMPARE(seams.starter.filesAsked.size(), 1);
+    QCOMPARE(seams.starter.filesAsked.constFirst(),
+             (QList<QUrl>{QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])}));
+    QCOMPARE(seams.starter.startedArguments, starts);
+    QCOMPARE(seams.desktop.launches.size(), starts.size());
+    QByteArrayList events;
+    for (int i = 1; i <= starts.size(); ++i) {
+        const QByteArray id = "start-" + QByteArray::number(i);
+        events << "begin " + id << "watch " + id + ' ' + QByteArray::number(3999 + i) + " mednafen";
+    }
+    QCOMPARE(seams.desktop.events, events);
+    QCOMPARE(picture->isBusy(), !starts.isEmpty());
+    QCOMPARE(seams.reporter.messages, message.isEmpty() ? QStringList() : QStringList{message});
+
+    clickAt(&toolbar, Parts::pictureSpot(2));
+    QCOMPARE(seams.starter.filesAsked.size(), 1);
+    if (message.isEmpty())
+        QCOMPARE(seams.starter.startedArguments.constLast(), QStringList());
+}
+
+void TestToolbarWindow::dragShowsWhetherTheSlotTakesIt_data()
+{
+    QTest::addColumn<bool>("program");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("urls");
+    QTest::addColumn<PictureBox::DropLook>("look");
+    QTest::addColumn<int>("asked"); // how often the slot's program was asked
+
+    QTest::newRow("a slot that takes them")
+        << true << false << true << PictureBox::DropLook::Takes << 1;
+    QTest::newRow("a program that refuses them")
+        << true << true << true << PictureBox::DropLook::Refuses << 1;
+    QTest::newRow("an empty slot") << false << false << true << PictureBox::DropLook::Refuses << 0;
+    QTest::newRow("a drag of text") << true << false << false << PictureBox::DropLook::None << 0;
+}
+
+void TestToolbarWindow::dragShowsWhetherTheSlotTakesIt()
+{
+    QFETCH(bool, program);
+    QFETCH(bool, refused);
+    QFETCH(bool, urls);
+    QFETCH(PictureBox::DropLook, look);
+    QFETCH(int, asked);
+    RecordingServices seams;
+    if (refused)
+        seams.starter.fileRefusal = QStringLiteral("It opens no files");
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    if (program)
+        chooseProgram(&toolbar, 4, QStringLiteral("/opt/emus/stella"));
+    PictureBox *picture = Parts::picture(&toolbar, 4);
+    std::unique_ptr<QMimeData> data(draggedFiles({QStringLiteral("/games/pong.a26")}));
+    if (!urls) {
+        data = std::make_unique<QMimeData>();
+        data->setText(QStringLiteral("/games/pong.a26"));
+    }
+
+    QCOMPARE(dragOnto(picture, data.get()), look == PictureBox::DropLook::Takes);
+    QCOMPARE(picture->dropLook(), look);
+    QCOMPARE(seams.starter.filesAsked.size(), asked);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(picture, &leave);
+    QCOMPARE(picture->dropLook(), PictureBox::DropLook::None);
+
+    // A drop ends the look too; of text, it starts nothing.
+    dragOnto(picture, data.get());
+    dropOnto(picture, data.get());
+    QCOMPARE(picture->dropLook(), PictureBox::DropLook::None);
+    if (!urls) {
+        QCoreApplication::processEvents();
+        QVERIFY2(seams.starter.startupIds.isEmpty(), "a drop of text started something");
+    }
+}
+
+void TestToolbarWindow::dropLooksShowOnEveryPicture_data()
+{
+    QTest::addColumn<QString>("picture"); // empty: none, as an empty slot
+    QTest::newRow("no picture") << QString();
+    QTest::newRow(qPrintable(PictureTable::genericFile)) << QString(PictureTable::genericFile);
+    for (const PictureTable::Entry &entry : PictureTable::entries)
+        QTest::newRow(qPrintable(QString(entry.file))) << QString(entry.file);
+}
+
+// Taking: the busy look's frame without its wash; refusing: no frame, changed all over.
+void TestToolbarWindow::dropLooksShowOnEveryPicture()
+{
+    QFETCH(QString, picture);
+    PictureBox box;
+    box.resize(121, 41);
+    if (!picture.isEmpty()) {
+        const LoadedPicture loaded = PictureFileLoader().load(shippedPicture(picture));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.failure));
+        box.setPicture(loaded.image);
+    }
+    bool takes = true;
+    box.takeDroppedFiles([&takes](const QList<QUrl> &) { return takes; });
+    const std::unique_ptr<QMimeData> data(draggedFiles({QStringLiteral("/games/pong.a26")}));
+    const QImage idle = box.grab().toImage();
+    box.setBusy(true);
+    const QImage busy = box.grab().toImage();
+    box.setBusy(false);
+    dragOnto(&box, data.get());
+    const QImage taking = box.grab().toImage();
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&box, &leave);
+    takes = false;
+    dragOnto(&box, data.get());
+    const QImage refusing = box.grab().toImage();
+    QCoreApplication::sendEvent(&box, &leave);
+
+    const BusyVisibility taken = busyVisibility(idle, taking);
+    QVERIFY2(taken.edgeContrast >= 3, qPrintable(QString::number(taken.edgeContrast)));
+    QVERIFY2(taking != busy, "taking a drop looks like a start");
+    QVERIFY2(changedAllOver(idle, refusing), "the refusing look leaves part of the slot as it was");
+    QCOMPARE(refusing.pixel(0, 20), idle.pixel(0, 20)); // no frame: the border stays
+    QCOMPARE(box.grab().toImage(), idle);
+}
+
+void TestToolbarWindow::startWithAFileWithoutAMouse_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("chosen"); // two files chosen, else cancelled
+
+    for (const char *way : {"Shift+F10", "Menu key", "right click on the >>",
+                            "right click on the picture", "assistive technology"})
+        QTest::addRow("%s", way) << QString::fromLatin1(way) << true;
+    QTest::newRow("Shift+F10, cancelled") << "Shift+F10" << false;
+}
+
+// The menu's one item, or the slot's second action, opens the dialog without a loop of its own;
+// the chosen files start as a drop's would, and the focus comes back to the slot's ">>".
+void TestToolbarWindow::startWithAFileWithoutAMouse()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, chosen);
+    RecordingServices seams;
+    ToolbarWindow toolbar(seams.services);
+    toolbar.show();
+    chooseProgram(&toolbar, 3, QStringLiteral("/opt/emus/stella"));
+    QVERIFY(QTest::qWaitForWindowActive(&toolbar));
+    QPushButton *button = Parts::settingsButton(&toolbar, 3);
+    button->setFocus();
+    const auto firstFolder = [] { return QFileDialog().directory(); };
+    const QDir folderBefore = firstFolder();
+
+    if (way == u"assistive technology") {
+        accessible(Parts::picture(&toolbar, 3))
+            ->actionInterface()
+            ->doAction(QStringLiteral("Start with a file\u2026"));
+        QVERIFY2(!Parts::startWithFileDialogExists(&toolbar),
+                 "the action opened the dialog inside the caller's call");
+    } else {
+        if (way == u"Shift+F10")
+            QTest::keyClick(toolbar.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        else if (way == u"Menu key")
+            QTest::keyClick(toolbar.windowHandle(), Qt::Key_Menu);
+        else if (way == u"right click on the >>")
+            QTest::mouseClick(toolbar.windowHandle(), Qt::RightButton, {},
+                              button->geometry().center());
+        else
+            QTest::mouseClick(toolbar.windowHandle(), Qt::RightButton, {}, Parts::pictureSpot(3));
+        QMenu *menu = Parts::slotMenu(&toolbar);
+        QTRY_VERIFY(menu->isVisible());
+        QAction *item = Parts::startWithFileItem(menu);
+        QCOMPARE(menu->actions(), QList<QAction *>{item});
+        QCOMPARE(item->text(), QStringLiteral("Start with a &file\u2026"));
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
+    QTRY_VERIFY(Parts::startWithFileDialogExists(&toolbar));
+    QFileDialog *dialog = Parts::startWithFileDialog(&toolbar);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Start Slot 3 with a File"));
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+
+    QTemporaryDir games;
+    const QStringList files{games.filePath(QStringLiteral("pong game.a26")),
+                            games.filePath(QStringLiteral("-combat.a26"))};
+    for (const QString &file : files) {
+        QFile made(file);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+    }
+    if (chosen) {
+        dialog->setDirectory(games.path());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("\"pong game.a26\" \"-combat.a26\""));
+        QTest::keyClick(name, Qt::Key_Return);
+    } else {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!Parts::startWithFileDialogExists(&toolbar));
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    QCOMPARE(seams.starter.startedArguments,
+             chosen ? QList<QStringList>{files} : QList<QStringList>());
+    QCOMPARE(seams.reporter.messages, QStringList());
+    QVERIFY2(firstFolder() == folderBefore, "the files' folder is where the next dialog opens");
 }
 
 KESTROVA_TEST_MAIN(TestToolbarWindow)

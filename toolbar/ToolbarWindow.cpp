@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
@@ -54,6 +56,14 @@ ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(servic
         // to type digits into.
         picture->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + slot)));
         connect(picture, &PictureBox::clicked, this, [this, slot] { startProgram(slot); });
+        picture->takeDroppedFiles(
+            [this, slot](const QList<QUrl> &files) { return wouldTake(slot, files); });
+        connect(picture, &PictureBox::filesDropped, this,
+                [this, slot](const QList<QUrl> &files) { startWithFiles(slot, files); });
+        connect(picture, &PictureBox::filesWanted, this, [this, slot] { chooseFiles(slot); });
+        picture->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(picture, &QWidget::customContextMenuRequested, this,
+                [this, slot, picture](QPoint at) { openSlotMenu(slot, picture->mapToGlobal(at)); });
         m_pictures[indexOf(slot)] = picture;
     }
     for (int slot = 1; slot <= slotCount; ++slot) {
@@ -67,6 +77,9 @@ ToolbarWindow::ToolbarWindow(const SystemServices &services) : m_services(servic
         // Return presses it, as Space does.
         button->setAutoDefault(true);
         connect(button, &QPushButton::clicked, this, [this, slot] { openSettings(slot); });
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this,
+                [this, slot, button](QPoint at) { openSlotMenu(slot, button->mapToGlobal(at)); });
         m_buttons[indexOf(slot)] = button;
         describeSlot(slot);
     }
@@ -93,9 +106,7 @@ void ToolbarWindow::openSettings(int slot)
     WindowFrame::showActive(&settingsWindowMadeOnFirstUse(slot));
 }
 
-// The program's file is read once: what is announced is what starts. Until the program shows a
-// window, ends, or a while has passed, the slot shows that it starts, and the desktop is told, so
-// that the window that comes up later leaves the focus where the user is.
+// The program's file is read once: what is announced is what starts.
 void ToolbarWindow::startProgram(int slot)
 {
     const QString programPath = settingsWindowMadeOnFirstUse(slot).programPath();
@@ -104,6 +115,46 @@ void ToolbarWindow::startProgram(int slot)
         reportCannotStart(slot, programPath, *resolved.failure);
         return;
     }
+    launch(slot, programPath, resolved);
+}
+
+// Each start the files give is a start of its own, as a click's is. Nothing of the files stays.
+void ToolbarWindow::startWithFiles(int slot, const QList<QUrl> &files)
+{
+    const QString programPath = settingsWindowMadeOnFirstUse(slot).programPath();
+    const QList<ProgramStarter::Resolved> starts =
+        m_services.starter.resolveWithFiles(programPath, files);
+    for (const ProgramStarter::Resolved &resolved : starts) {
+        if (resolved.failure) {
+            reportCannotStart(slot, programPath, *resolved.failure, true);
+            return;
+        }
+    }
+    for (const ProgramStarter::Resolved &resolved : starts) {
+        if (!launch(slot, programPath, resolved))
+            return;
+    }
+}
+
+bool ToolbarWindow::wouldTake(int slot, const QList<QUrl> &files)
+{
+    // A slot never opened holds the path field's prompt, which is no program; its window is
+    // made only once it is used.
+    const SettingsWindow *settings = m_settings[indexOf(slot)].get();
+    if (!settings || SettingsWindow::isPlaceholderPath(settings->programPath()))
+        return false;
+    const QList<ProgramStarter::Resolved> starts =
+        m_services.starter.resolveWithFiles(settings->programPath(), files);
+    return !starts.isEmpty() && std::none_of(starts.cbegin(), starts.cend(),
+                                             [](const auto &start) { return start.failure; });
+}
+
+// Until the program shows a window, ends, or a while has passed, the slot shows that it starts,
+// and the desktop is told, so that the window that comes up later leaves the focus where the
+// user is.
+bool ToolbarWindow::launch(int slot, const QString &programPath,
+                           const ProgramStarter::Resolved &resolved)
+{
     const QString name = heldBy(slot, resolved.name);
     const Desktop::Launch launch{
         name, resolved.binary,
@@ -114,7 +165,7 @@ void ToolbarWindow::startProgram(int slot)
     if (started.failure) {
         m_services.desktop.end(id);
         reportCannotStart(slot, programPath, *started.failure);
-        return;
+        return false;
     }
     countStart(slot, +1);
     auto *watched =
@@ -133,19 +184,81 @@ void ToolbarWindow::startProgram(int slot)
                                               "in the details.")),
                         errorOutput);
             });
+    return true;
 }
 
-void ToolbarWindow::reportCannotStart(int slot, const QString &programPath, const QString &reason)
+void ToolbarWindow::reportCannotStart(int slot, const QString &programPath, const QString &reason,
+                                      bool withFiles)
 {
-    QString message = tr("Cannot start the program \"%1\" of slot %2:\n%3.")
-                          .arg(VisibleText::of(programPath), QString::number(slot), reason);
+    const QString shown = VisibleText::of(programPath), number = QString::number(slot);
+    QString message =
+        withFiles
+            ? tr("Cannot start the program \"%1\" of slot %2 with the dropped files:\n%3.")
+                  .arg(shown, number, reason)
+            : tr("Cannot start the program \"%1\" of slot %2:\n%3.").arg(shown, number, reason);
     // The button by its caption and by the name a screen reader gives it.
     if (SettingsWindow::isPlaceholderPath(programPath))
-        message +=
-            u'\n' + tr("Choose the program of slot %1 with its settings button, "
-                       "\">>\" (\"%2\").")
-                        .arg(QString::number(slot), m_buttons[indexOf(slot)]->accessibleName());
+        message += u'\n' + tr("Choose the program of slot %1 with its settings button, "
+                              "\">>\" (\"%2\").")
+                               .arg(number, m_buttons[indexOf(slot)]->accessibleName());
     m_services.reporter.report(this, message);
+}
+
+void ToolbarWindow::openSlotMenu(int slot, const QPoint &at)
+{
+    if (!m_slotMenu) {
+        m_slotMenu = new QMenu(this);
+        m_slotMenu->setObjectName(QStringLiteral("SlotMenu"));
+        QAction *withFile = m_slotMenu->addAction(tr("Start with a &file\u2026"));
+        withFile->setObjectName(QStringLiteral("StartWithFile"));
+        connect(withFile, &QAction::triggered, this, [this] { chooseFiles(m_menuSlot); });
+    }
+    m_menuSlot = slot;
+    m_slotMenu->popup(at);
+    // Return takes the one item at once.
+    m_slotMenu->setActiveAction(m_slotMenu->actions().constFirst());
+}
+
+void ToolbarWindow::keyPressEvent(QKeyEvent *event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    const auto focused = std::find(m_buttons.cbegin(), m_buttons.cend(), focusWidget());
+    if ((menuKey || shiftF10) && focused != m_buttons.cend()) {
+        const QPushButton *button = *focused;
+        openSlotMenu(static_cast<int>(focused - m_buttons.cbegin()) + 1,
+                     button->mapToGlobal(button->rect().bottomLeft()));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Qt's own dialog, as for a slot's program; it opens without a loop of its own, and the focus
+// comes back to the slot's ">>" when it closes.
+void ToolbarWindow::chooseFiles(int slot)
+{
+    if (m_fileDialog)
+        return;
+    auto *dialog = new QFileDialog(this);
+    dialog->setObjectName(QStringLiteral("StartWithFileDialog"));
+    dialog->setWindowTitle(tr("Start Slot %1 with a File").arg(slot));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    // Qt's dialogs share the folder last shown: the settings' "Find File..." is not to open
+    // where the files were.
+    const QUrl sharedFolder = dialog->directoryUrl();
+    connect(dialog, &QDialog::finished, this, [this, slot, dialog, sharedFolder](int result) {
+        const QList<QUrl> files = dialog->selectedUrls();
+        dialog->setDirectoryUrl(sharedFolder);
+        dialog->deleteLater();
+        m_buttons[indexOf(slot)]->setFocus(Qt::OtherFocusReason);
+        activateWindow();
+        if (result == QDialog::Accepted)
+            startWithFiles(slot, files);
+    });
+    m_fileDialog = dialog;
+    dialog->open();
 }
 
 void ToolbarWindow::fillSlot(int slot, const SlotTexts &texts)

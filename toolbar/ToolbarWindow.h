@@ -3,12 +3,18 @@
 
 #include "app/slots/SlotTexts.h"
 
+#include "app/seams/ProgramStarter.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 
 class PictureBox;
+class QMenu;
 class QPushButton;
 class SettingsWindow;
 struct SystemServices;
@@ -37,12 +43,26 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The Menu key and Shift+F10 on a ">>" open its slot's menu.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void openSettings(int slot);
     void startProgram(int slot);
-    // Tells the user why slot k's program could not start, and where to choose one.
-    void reportCannotStart(int slot, const QString &programPath, const QString &reason);
+    // Starts the slot's program with the files, dropped or chosen, as a click starts it alone.
+    void startWithFiles(int slot, const QList<QUrl> &files);
+    // Announces and starts what a reading of the program's file gave; false where it failed,
+    // which the user has been told.
+    bool launch(int slot, const QString &programPath, const ProgramStarter::Resolved &resolved);
+    // Whether a drop of the files would start the slot's program with them.
+    bool wouldTake(int slot, const QList<QUrl> &files);
+    // The slot's menu, at a point on the screen.
+    void openSlotMenu(int slot, const QPoint &at);
+    // The open-file dialog whose chosen files start with the slot's program.
+    void chooseFiles(int slot);
+    // Tells the user why slot k's program could not start (with files), and where to choose one.
+    void reportCannotStart(int slot, const QString &programPath, const QString &reason,
+                           bool withFiles = false);
     // Every ">>" disabled while a settings window is open.
     void setButtonLock(bool locked);
     // Back from slot k's settings window: the toolbar active, the focus on the ">>" it came from.
@@ -63,6 +83,9 @@ private:
     std::array<QPushButton *, slotCount> m_buttons{};
     std::array<int, slotCount> m_starts{};
     bool m_locked = false;
+    QMenu *m_slotMenu = nullptr;
+    int m_menuSlot = 0;
+    QPointer<QWidget> m_fileDialog;
     QMetaObject::Connection m_focusWatch;
     // A slot's program and emulator name live in its settings window's fields, nowhere else.
     std::array<std::unique_ptr<SettingsWindow>, slotCount> m_settings;

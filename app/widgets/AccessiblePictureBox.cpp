@@ -16,17 +16,22 @@ QAccessible::State AccessiblePictureBox::state() const
 
 QStringList AccessiblePictureBox::actionNames() const
 {
+    if (static_cast<const PictureBox *>(widget())->takesFiles())
+        return {pressAction(), PictureBox::chooseFilesName()};
     return {pressAction()};
 }
 
 void AccessiblePictureBox::doAction(const QString &actionName)
 {
-    if (actionName != pressAction())
-        return QAccessibleWidget::doAction(actionName);
-    // Queued, so the call returns at once: a failure's message box runs a loop of its own, and
-    // the screen reader's call would wait until the user closed it.
-    QMetaObject::invokeMethod(static_cast<PictureBox *>(widget()), &PictureBox::click,
-                              Qt::QueuedConnection);
+    auto *box = static_cast<PictureBox *>(widget());
+    // Queued, so the call returns at once: a failure's message box, or the file dialog, runs a
+    // loop of its own, and the screen reader's call would wait until the user closed it.
+    if (actionName == pressAction())
+        QMetaObject::invokeMethod(box, &PictureBox::click, Qt::QueuedConnection);
+    else if (actionName == PictureBox::chooseFilesName() && box->takesFiles())
+        QMetaObject::invokeMethod(box, &PictureBox::chooseFiles, Qt::QueuedConnection);
+    else
+        QAccessibleWidget::doAction(actionName);
 }
 
 QStringList AccessiblePictureBox::keyBindingsForAction(const QString &actionName) const

@@ -36,6 +36,8 @@ PROGRAM = os.environ.get("KESTROVA_PROGRAM", "")
 TOOL = os.environ.get("KESTROVA_E2E_TOOL", "")
 # A program that shows a window and says whether it got the focus.
 FOCUS_PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
+# A program that drags the files its arguments name when pressed, as a file manager does.
+DRAG_SOURCE = os.environ.get("KESTROVA_DRAG_SOURCE", "")
 PICTURES = os.environ.get("KESTROVA_SOURCE_PICTURES", "")
 TIMEOUT = 15.0
 
@@ -55,6 +57,16 @@ TOOLBAR_TITLE = "Kestrova"
 PICTURE_SIZE = (119, 39)  # the frame each slot's picture is scaled into, in layout pixels
 # The program dialog's title, as a pattern for Kestrova.window.
 FILE_DIALOG = "Find File\\.\\.\\."
+# A slot's menu, its one item "Start with a &file…", and the dialog that item opens, by their
+# object names, as the widget tests know them.
+SLOT_MENU = "SlotMenu"
+START_WITH_FILE = "StartWithFile"
+START_WITH_FILE_DIALOG = "StartWithFileDialog"
+
+
+def start_with_file_title(slot):
+    """The title of the dialog whose chosen files start slot k's program."""
+    return f"Start Slot {slot} with a File"
 
 # Points to click, in layout pixels from the window's top-left corner (Kestrova.click scales them).
 BROWSE_BUTTON_AT = (140, 12)  # the settings window's ">>", which opens "Find File..."
@@ -407,6 +419,26 @@ class Display:
             raise AssertionError(f"window {window:#x} does not show at {x}, {y}: top-level window "
                                  f"{self.under_pointer():#x} does, not {top:#x}") from None
         self.x("xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1")
+
+    def drag(self, window, x, y, onto, to_x, to_y, before_drop=None, steps=8):
+        """Presses the left button at x, y of window, moves in steps to to_x, to_y of window onto
+        as a user drags, calls before_drop there, and lets go."""
+        self.move_pointer(window, x, y)
+        wait_for(lambda: self.under_pointer() == (self.frame(window) or window), "the window",
+                 timeout=5)
+        (from_x, from_y, _, _), _ = self.geometry(window)
+        (onto_x, onto_y, _, _), _ = self.geometry(onto)
+        start, end = (from_x + x, from_y + y), (onto_x + to_x, onto_y + to_y)
+        self.x("xdotool", "mousedown", "1")
+        for step in range(1, steps + 1):
+            # XDND answers each position before the next counts: a user's pace.
+            time.sleep(0.05)
+            self.move_pointer(x=round(start[0] + (end[0] - start[0]) * step / steps),
+                              y=round(start[1] + (end[1] - start[1]) * step / steps))
+        time.sleep(0.2)
+        if before_drop:
+            before_drop()
+        self.x("xdotool", "mouseup", "1")
 
     def under_pointer(self):
         """The top-level window under the pointer (a frame, where the window manager makes them);

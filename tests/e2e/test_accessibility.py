@@ -112,7 +112,8 @@ class Accessibility(unittest.TestCase):
         slots = sorted((c for c in toolbar if not c.name.endswith(" settings")),
                        key=lambda c: extents(c)[1])
         self.assertEqual([(s.getRole(), s.name, actions(s)) for s in slots],
-                         [(PUSH_BUTTON, f"Slot {k}: empty", ["Press"]) for k in SLOTS])
+                         [(PUSH_BUTTON, f"Slot {k}: empty", ["Press", "Start with a file\u2026"])
+                          for k in SLOTS])
         for k, slot in enumerate(slots, 1):
             with self.subTest(slot=k):
                 self.assertFalse(slot.getState().contains(pyatspi.STATE_FOCUSABLE),

@@ -7,6 +7,7 @@ import os
 import re
 import unittest
 
+from drop_checks import DropChecks
 from entry_checks import EntryChecks
 from kestrova_e2e import (CANNOT_READ, FIXED, SETTINGS_AREAS, SIZABLE, TOOLBAR_AREA, Kestrova,
                           WaylandSession, recorder, wait_for)
@@ -69,7 +70,7 @@ class ThroughXWayland(unittest.TestCase):
         self.assertEqual(k.stderr(), "")
 
 
-class StartsThroughXWayland(StartupChecks, EntryChecks, unittest.TestCase):
+class StartsThroughXWayland(StartupChecks, EntryChecks, DropChecks, unittest.TestCase):
     # mutter weighs the window's user time, the id's time, against the focused window's.
     slow_window_takes_focus = False
     # mutter draws the pointer over the desktop itself and moves it from its own input devices,

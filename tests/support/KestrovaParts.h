@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPoint>
 #include <QPushButton>
 #include <QRect>
@@ -150,6 +151,33 @@ inline QFileDialog *fileDialog(const QWidget *settings)
 {
     return Detail::childPart<QFileDialog>(settings, QStringLiteral("file dialog"),
                                           QStringLiteral("Dialog"));
+}
+
+// A slot's menu, which a right click or the Menu key opens; one for all slots.
+inline QMenu *slotMenu(const QWidget *toolbar)
+{
+    return Detail::childPart<QMenu>(toolbar, QStringLiteral("slot menu"),
+                                    QStringLiteral("SlotMenu"));
+}
+
+// Its "Start with a file…".
+inline QAction *startWithFileItem(const QMenu *menu)
+{
+    const QString name = QStringLiteral("StartWithFile");
+    return Detail::found(menu->findChild<QAction *>(name), QStringLiteral("item of the slot menu"),
+                         name);
+}
+
+// The open-file dialog whose files start with a slot's program.
+inline QFileDialog *startWithFileDialog(const QWidget *toolbar)
+{
+    return Detail::childPart<QFileDialog>(toolbar, QStringLiteral("start-with-a-file dialog"),
+                                          QStringLiteral("StartWithFileDialog"));
+}
+
+inline bool startWithFileDialogExists(const QWidget *toolbar)
+{
+    return toolbar->findChild<QFileDialog *>(QStringLiteral("StartWithFileDialog")) != nullptr;
 }
 
 } // namespace Parts

@@ -54,6 +54,7 @@ public:
     Start start(const Resolved &resolved, const QByteArray &startupId = {}) override
     {
         startupIds << startupId;
+        startedArguments << resolved.arguments;
         if (resolved.failure || failure)
             return {resolved.failure ? resolved.failure : failure};
         programs << new StartedProgram(4000 + programs.size(), &owner);
@@ -62,6 +63,8 @@ public:
 
     QStringList started; // every program path a click asked to start
     QByteArrayList startupIds;
+    // Each start's arguments.
+    QList<QStringList> startedArguments;
     std::optional<QString> refusal;     // the file cannot be started, as resolve finds
     std::optional<QString> failure;     // the start itself fails, as the system says
     QList<QList<QUrl>> filesAsked;      // each start with files, what it was given
