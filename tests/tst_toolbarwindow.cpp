@@ -1009,10 +1009,10 @@ void TestToolbarWindow::dropStartsTheProgramWithTheFiles_data()
     QTest::newRow("refused")
         << emu << false << QStringLiteral("It opens no files") << QList<QStringList>()
         << QStringLiteral("Cannot start the program \"/opt/emus/mednafen\" of slot 2 with the "
-                          "dropped files:\nIt opens no files.");
+                          "files:\nIt opens no files.");
     QTest::newRow("empty slot")
         << QString() << false << QStringLiteral("No such file or directory") << QList<QStringList>()
-        << QStringLiteral("Cannot start the program \"%1\" of slot 2 with the dropped files:\n"
+        << QStringLiteral("Cannot start the program \"%1\" of slot 2 with the files:\n"
                           "No such file or directory.\nChoose the program of slot 2 with its "
                           "settings button, \">>\" (\"Slot 2 settings\").")
                .arg(Parts::pathPrompt);
@@ -1100,7 +1100,8 @@ void TestToolbarWindow::dragShowsWhetherTheSlotTakesIt()
         data->setText(QStringLiteral("/games/pong.a26"));
     }
 
-    QCOMPARE(dragOnto(picture, data.get()), look == PictureBox::DropLook::Takes);
+    // Taken to be refused with a message, or not at all without files.
+    QCOMPARE(dragOnto(picture, data.get()), urls);
     QCOMPARE(picture->dropLook(), look);
     QCOMPARE(seams.starter.filesAsked.size(), asked);
     QDragLeaveEvent leave;

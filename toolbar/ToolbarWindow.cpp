@@ -193,7 +193,7 @@ void ToolbarWindow::reportCannotStart(int slot, const QString &programPath, cons
     const QString shown = VisibleText::of(programPath), number = QString::number(slot);
     QString message =
         withFiles
-            ? tr("Cannot start the program \"%1\" of slot %2 with the dropped files:\n%3.")
+            ? tr("Cannot start the program \"%1\" of slot %2 with the files:\n%3.")
                   .arg(shown, number, reason)
             : tr("Cannot start the program \"%1\" of slot %2:\n%3.").arg(shown, number, reason);
     // The button by its caption and by the name a screen reader gives it.

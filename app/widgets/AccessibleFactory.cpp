@@ -5,6 +5,8 @@
 #include "app/widgets/AccessibleWindow.h"
 #include "app/widgets/PictureBox.h"
 
+#include <QMenu>
+
 void AccessibleFactory::install()
 {
     QAccessible::installFactory(&AccessibleFactory::create);
@@ -23,8 +25,10 @@ QAccessibleInterface *AccessibleFactory::create(const QString &, QObject *object
     if (auto *box = qobject_cast<PictureBox *>(object))
         return new AccessiblePictureBox(box);
     auto *widget = qobject_cast<QWidget *>(object);
+    // A QMenu is a window built on QWidget too, but Qt's own interface gives it its items.
     if (widget && widget->isWindow() &&
-        widget->metaObject()->superClass() == &QWidget::staticMetaObject)
+        widget->metaObject()->superClass() == &QWidget::staticMetaObject &&
+        !qobject_cast<QMenu *>(widget))
         return new AccessibleWindow(widget);
     return nullptr;
 }

@@ -40,7 +40,12 @@ void MessageBoxReporter::report(QWidget *window, const QString &message, const Q
     const QPointer<QWidget> before = QApplication::activeWindow();
     box.exec();
     // The focus goes back where it was: window managers do not all return it to a tool window
-    // (openbox gives it to none). The window keeps its focused control.
-    if (before && before->isVisible())
-        before->activateWindow();
+    // (openbox gives it to none). The window keeps its focused control. Where the active window
+    // has gone meanwhile, as a dialog that closed as the failure came, the focus goes to the
+    // window whose action failed.
+    QWidget *back = before && before->isVisible() ? before.data()
+                    : window                      ? window->window()
+                                                  : nullptr;
+    if (back && back->isVisible())
+        back->activateWindow();
 }

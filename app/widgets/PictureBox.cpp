@@ -176,18 +176,14 @@ void PictureBox::dragEnterEvent(QDragEnterEvent *event)
         return;
     }
     setDropLook(m_wouldTake(files) ? DropLook::Takes : DropLook::Refuses);
-    // Taken either way: Qt hands the drag's moves, its leave and its drop only to a widget that
-    // took its entry; the moves tell the source whether a drop is taken.
     event->acceptProposedAction();
 }
 
-// What the drag's source shows the user: whether a drop here is taken.
+// A slot that would refuse the files still takes their drop, which the look already warns of:
+// the drop's message then tells the user why, where a refused drop would end in silence.
 void PictureBox::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (m_dropLook == DropLook::Takes)
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    event->acceptProposedAction();
 }
 
 void PictureBox::dragLeaveEvent(QDragLeaveEvent *)

@@ -22,7 +22,7 @@ from gi.repository import Atspi  # noqa: E402
 
 from accessible_session import QT_GONE_CONTROL_NOISE, AccessibleSession, kestrova_stderr
 from kestrova_e2e import (Kestrova, empty_slot_message, recorder, slot_picture_at,
-                          slot_settings_button_at, wait_for)
+                          slot_settings_button_at, start_with_file_title, wait_for)
 
 ORCA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_speaking.py")
 RELEASE = int(orca_platform.version.split(".")[0])
@@ -54,13 +54,16 @@ WORDS = {
     43: {"on": "Screen reader on.", "settings button": "Slot {slot} settings push button.",
          "picture": "Slot {slot}: {holds} push button.", "window": "Settings (No. {slot}) frame.",
          "alert": "alert Kestrova.", "OK": "OK push button.",
-         "program field": "Program read only text."},
+         "program field": "Program read only text.",
+         "menu item": "Start with a file…", "file name field": "File name: text."},
     48: {"on": "Screen reader on.", "settings button": "Slot {slot} settings button.",
          "picture": "Slot {slot}: {holds} button.", "window": "Settings (No. {slot}) frame",
          "alert": "alert Kestrova.", "OK": "OK button.",
-         "program field": "Program read only text."},
+         "program field": "Program read only text.",
+         "menu item": "Start with a file…", "file name field": "File name: text."},
 }
 WORDS[51] = {**WORDS[48], "settings button": "Slot {slot} settings button",
+             "file name field": "File name: text",
              "picture": "Slot {slot}: {holds} button", "alert": "alert Kestrova", "OK": "OK button",
              "program field": "Program read only text"}
 
@@ -266,6 +269,22 @@ class ScreenReader:
         # Back where the focus was.
         self.keys("Return", *settings_button(2))
         self.assertEqual(self.kestrova.started(), [])
+
+    def test_slot_menu_reads_its_item_its_dialog_and_the_result(self):
+        k = self.kestrova
+        open(os.path.join(k.folder, "game.nes"), "w").close()
+        self.keys("Tab", *settings_button(2))
+        self.keys("shift+F10", said("menu item"))
+        self.keys("Return", said("file name field"))
+        # The dialog opens in Kestrova's folder: the file's name alone chooses it. The empty
+        # slot's message follows, as a click's would.
+        message = empty_slot_message(2).replace("of slot 2:", "of slot 2 with the files:")
+        self.heard_after(lambda: self.session.accept_path(k.window(start_with_file_title(2)),
+                                                          "game.nes", focus=False),
+                         said("alert"), message, said("OK"))
+        self.expected_stderr = f"kestrova: {message}\n"
+        self.keys("Return", *settings_button(2))
+        self.assertEqual(k.started(), [])
 
     @started_with("--slot", "5=/opt/emulator", "--name", "5=vgs")
     def test_mouse_review_names_what_lies_under_the_pointer(self):
