@@ -11,8 +11,13 @@
 //   and Kestrova's memory after it.
 // Kestrova runs in a fresh folder holding the started program under the name an untouched
 // slot starts, so no file dialog is needed.
-//   bench_drive KESTROVA STARTED_PROGRAM [warm-clicks]
-//   -> lines "click_first MS", "click MS", "spawn MS", "busy MS ROUND_TRIP_MS",
+// - with a drag's source, files dropped on slot pictures, timed from the sending of the button
+//   release until the started program's first instruction, as the clicks are;
+//   and the same drops on a bare Qt window in the toolbar's place that starts the program (the
+//   drop's floor: what the drag's source and Qt take), once Kestrova has ended;
+//   bench_drive KESTROVA STARTED_PROGRAM [warm-clicks [DRAG_SOURCE DROP_FLOOR]]
+//   -> lines "click_first MS", "click MS", "spawn MS", "busy MS ROUND_TRIP_MS", "drop MS",
+//   "drop_floor MS",
 //            "six_slots RSS PSS PRIVATE PRIVATE_DIRTY" (KiB)
 #include "ProcessMemory.h"
 #include "settings/PictureTableData.h"
@@ -34,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -131,6 +137,28 @@ public:
         button(true);
         sync();
         sleepMs(20);
+        button(false);
+        const double released = nowMs();
+        xcb_flush(m_x);
+        return released;
+    }
+
+    // Presses at one point, moves in steps to another, as a hand does, and releases there;
+    // returns the time right before the release leaves for the server. XDND follows the moves,
+    // and the target answers each whether it takes the drop.
+    double drag(int fromX, int fromY, int toX, int toY)
+    {
+        moveTo(fromX, fromY);
+        button(true);
+        sync();
+        sleepMs(30); // the source's drag has begun
+        constexpr int steps = 8;
+        for (int step = 1; step <= steps; ++step) {
+            moveTo(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
+            sync();
+            sleepMs(15);
+        }
+        sleepMs(50); // the last position's answer has come back
         button(false);
         const double released = nowMs();
         xcb_flush(m_x);
@@ -272,12 +300,15 @@ private:
     int m_inotify;
 };
 
-pid_t spawnIn(const fs::path &folder, const char *program)
+// With an argument, the program's output is none of the figures: it goes nowhere.
+pid_t spawnIn(const fs::path &folder, const char *program, const char *argument = nullptr)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    char *argv[] = {const_cast<char *>(program), nullptr};
+    if (argument)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char *argv[] = {const_cast<char *>(program), const_cast<char *>(argument), nullptr};
     pid_t pid;
     if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0)
         fail(std::string("cannot start ") + program);
@@ -301,12 +332,19 @@ int pictureCentreY(int slot)
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s KESTROVA STARTED_PROGRAM [warm-clicks]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s KESTROVA STARTED_PROGRAM [warm-clicks [DRAG_SOURCE DROP_FLOOR]]\n",
+                     argv[0]);
         return 2;
     }
     const fs::path kestrova = fs::absolute(argv[1]);
     const fs::path started = fs::absolute(argv[2]);
     const int warmClicks = argc > 3 ? std::atoi(argv[3]) : 12;
+    // Started in the run's folder: their paths hold from there too.
+    const fs::path dragSourcePath = argc > 5 ? fs::absolute(argv[4]) : fs::path();
+    const fs::path dropFloorPath = argc > 5 ? fs::absolute(argv[5]) : fs::path();
+    const char *dragSource = argc > 5 ? dragSourcePath.c_str() : nullptr;
+    const char *dropFloor = argc > 5 ? dropFloorPath.c_str() : nullptr;
 
     char folderTemplate[] = "/tmp/bench-drive-XXXXXX";
     if (!mkdtemp(folderTemplate))
@@ -383,6 +421,26 @@ int main(int argc, char *argv[])
         std::printf("busy %.3f %.3f\n", busy, roundTrip);
     }
 
+    // Drops from a drag's source, as a file manager's: pressed, it drags a file through XDND.
+    // With no window manager it maps at the screen's top-left corner, clear of the toolbar.
+    pid_t source = 0;
+    const auto drops = [&](const char *label) {
+        for (int i = 0; i < warmClicks / 2; ++i) {
+            record.clear();
+            const double released = x.drag(60, 40, toolbarX + 60, pictureCentreY(i % 6 + 1));
+            std::printf("%s %.3f\n", label, record.wait() - released);
+            sleepMs(100);
+        }
+    };
+    if (dragSource) {
+        const fs::path game = folder / "game.bin";
+        std::fclose(std::fopen(game.c_str(), "w"));
+        source = spawnIn(folder, dragSource, game.c_str());
+        x.waitFor(XCB_MAP_NOTIFY, "the drag's source");
+        sleepMs(300);
+        drops("drop");
+    }
+
     // "&OK" with a picture name in each slot.
     std::array<std::size_t, 6> before{};
     for (int slot = 1; slot <= 6; ++slot)
@@ -410,6 +468,17 @@ int main(int argc, char *argv[])
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (source) {
+        x.waitFor(XCB_UNMAP_NOTIFY, "the toolbar to close");
+        const pid_t floor = spawnIn(folder, dropFloor, started.c_str());
+        x.waitFor(XCB_MAP_NOTIFY, "the drop's floor");
+        sleepMs(300);
+        drops("drop_floor");
+        for (const pid_t ended : {floor, source}) {
+            kill(ended, SIGTERM);
+            waitpid(ended, nullptr, 0);
+        }
+    }
     fs::remove_all(folder);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail("Kestrova did not end cleanly");

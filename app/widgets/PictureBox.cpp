@@ -193,17 +193,19 @@ void PictureBox::dragLeaveEvent(QDragLeaveEvent *)
 
 void PictureBox::dropEvent(QDropEvent *event)
 {
-    setDropLook(DropLook::None);
     const QList<QUrl> files = event->mimeData()->urls();
     if (files.isEmpty()) {
+        setDropLook(DropLook::None);
         event->ignore();
         return;
     }
     event->acceptProposedAction();
     // Queued: the drag's source waits for the drop to end, and a failure's message box would
-    // hold it until the user closed the box.
+    // hold it until the user closed the box. Queued before the repaint the look's end asks for,
+    // so that the start waits for no painting.
     QMetaObject::invokeMethod(
         this, [this, files] { Q_EMIT filesDropped(files); }, Qt::QueuedConnection);
+    setDropLook(DropLook::None);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent *event)

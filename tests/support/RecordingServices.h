@@ -48,7 +48,9 @@ public:
                 starts << resolved;
             starts.last().arguments << file.toLocalFile();
         }
-        return starts.isEmpty() ? QList<Resolved>{Resolved{QStringLiteral("no files")}} : starts;
+        if (starts.isEmpty())
+            return {Resolved{QStringLiteral("no files")}};
+        return starts;
     }
     // Each started program is one the test ends by emitting its ended().
     Start start(const Resolved &resolved, const QByteArray &startupId = {}) override
