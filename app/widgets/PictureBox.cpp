@@ -11,14 +11,17 @@
 
 namespace {
 
-// Black where the picture is light and white where it is dark, at the pixels that marks picks,
-// clear elsewhere: against any colour one of the two has a contrast of 4.5:1 or more.
-template <typename Marks> QImage contrastingMarks(const QImage &picture, Marks marks)
+// Black where the picture is light and white where it is dark, at the pixels within the area
+// that marks picks, clear elsewhere: against any colour one of the two has a contrast of 4.5:1
+// or more.
+template <typename Marks>
+QImage contrastingMarks(const QImage &picture, const QRect &within, Marks marks)
 {
     QImage lining(picture.size(), QImage::Format_ARGB32);
     lining.fill(Qt::transparent);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
+    const QRect area = within & picture.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
             if (!marks(x, y))
                 continue;
             // Where black's contrast with the colour equals white's: relative luminance 0.18.
@@ -59,8 +62,8 @@ void PictureBox::setPicture(const QImage &picture)
     const int inset = qMax(1, qRound(2 * ratio)), width = qMax(1, qRound(ratio));
     const QRect outer = scaled.rect().adjusted(inset, inset, -inset, -inset);
     const QRect inner = outer.adjusted(width, width, -width, -width);
-    m_lining = QPixmap::fromImage(contrastingMarks(
-        scaled, [&](int x, int y) { return outer.contains(x, y) && !inner.contains(x, y); }));
+    m_lining = QPixmap::fromImage(
+        contrastingMarks(scaled, outer, [&](int x, int y) { return !inner.contains(x, y); }));
     m_lining.setDevicePixelRatio(ratio);
     m_refusing = QPixmap();
     update();
@@ -136,8 +139,9 @@ QPixmap PictureBox::refusingLook() const
         painter.fillRect(dimmed.rect(), window);
     }
     const int period = qMax(4, qRound(8 * ratio)), width = qMax(1, qRound(2 * ratio));
-    painter.drawImage(
-        0, 0, contrastingMarks(dimmed, [&](int x, int y) { return (x + y) % period < width; }));
+    painter.drawImage(0, 0, contrastingMarks(dimmed, dimmed.rect(), [&](int x, int y) {
+                          return (x + y) % period < width;
+                      }));
     painter.end();
     m_refusing = QPixmap::fromImage(dimmed);
     m_refusing.setDevicePixelRatio(ratio);
