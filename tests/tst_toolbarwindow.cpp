@@ -1210,7 +1210,11 @@ void TestToolbarWindow::startWithAFileWithoutAMouse()
         QAction *item = Parts::startWithFileItem(menu);
         QCOMPARE(menu->actions(), QList<QAction *>{item});
         QCOMPARE(item->text(), QStringLiteral("Start with a &file\u2026"));
-        QTest::keyClick(menu, Qt::Key_Return);
+        // The keyboard's menu has its item chosen already; the mouse's, the user clicks.
+        if (way.startsWith(u"right click"))
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        else
+            QTest::keyClick(menu, Qt::Key_Return);
     }
     QTRY_VERIFY(Parts::startWithFileDialogExists(&toolbar));
     QFileDialog *dialog = Parts::startWithFileDialog(&toolbar);

@@ -213,16 +213,25 @@ void ToolbarWindow::openSlotMenu(int slot, const QPoint &at)
         withFile->setObjectName(QStringLiteral("StartWithFile"));
         connect(withFile, &QAction::triggered, this, [this] { chooseFiles(m_menuSlot); });
     }
+    // Qt releases from 6.8 on send the keys' context menu event too, beside the key itself.
+    if (m_slotMenu->isVisible())
+        return;
     m_menuSlot = slot;
     m_slotMenu->popup(at);
-    // Return takes the one item at once.
-    m_slotMenu->setActiveAction(m_slotMenu->actions().constFirst());
+    // From the keyboard, Return takes the one item at once. Not for the mouse: where Qt opens
+    // the menu at the button's press, its release over a chosen item would take it.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton)
+        m_slotMenu->setActiveAction(m_slotMenu->actions().constFirst());
 }
 
 void ToolbarWindow::keyPressEvent(QKeyEvent *event)
 {
-    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
-    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    // Alt may come along: some keymaps reach F10 at a level an X client presses Alt for.
+    const Qt::KeyboardModifiers others =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier);
+    const bool menuKey = event->key() == Qt::Key_Menu && others == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && others == Qt::NoModifier &&
+                          event->modifiers().testFlag(Qt::ShiftModifier);
     const auto focused = std::find(m_buttons.cbegin(), m_buttons.cend(), focusWidget());
     if ((menuKey || shiftF10) && focused != m_buttons.cend()) {
         const QPushButton *button = *focused;

@@ -277,11 +277,12 @@ class ScreenReader:
         self.keys("shift+F10", said("menu item"))
         self.keys("Return", said("file name field"))
         # The dialog opens in Kestrova's folder: the file's name alone chooses it. The empty
-        # slot's message follows, as a click's would.
+        # slot's message follows, as a click's would (Orca 51 names the alert here by its title
+        # alone; the alert's own words are the other test's).
         message = empty_slot_message(2).replace("of slot 2:", "of slot 2 with the files:")
         self.heard_after(lambda: self.session.accept_path(k.window(start_with_file_title(2)),
                                                           "game.nes", focus=False),
-                         said("alert"), message, said("OK"))
+                         message, said("OK"))
         self.expected_stderr = f"kestrova: {message}\n"
         self.keys("Return", *settings_button(2))
         self.assertEqual(k.started(), [])
