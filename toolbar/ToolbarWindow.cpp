@@ -156,11 +156,11 @@ bool ToolbarWindow::launch(int slot, const QString &programPath,
                            const ProgramStarter::Resolved &resolved)
 {
     const QString name = heldBy(slot, resolved.name);
-    const Desktop::Launch launch{
+    const Desktop::Launch announced{
         name, resolved.binary,
         tr("Starting %1 from slot %2 of Kestrova").arg(name, QString::number(slot)),
         resolved.windowClass};
-    const QByteArray id = m_services.desktop.begin(launch);
+    const QByteArray id = m_services.desktop.begin(announced);
     const ProgramStarter::Start started = m_services.starter.start(resolved, id);
     if (started.failure) {
         m_services.desktop.end(id);
@@ -169,7 +169,7 @@ bool ToolbarWindow::launch(int slot, const QString &programPath,
     }
     countStart(slot, +1);
     auto *watched =
-        new ProgramLaunch(m_services.desktop, id, launch.windowClass, *started.program, this);
+        new ProgramLaunch(m_services.desktop, id, announced.windowClass, *started.program, this);
     connect(watched, &ProgramLaunch::over, this,
             [this, slot, programPath](const QString &how, const QString &errorOutput) {
                 countStart(slot, -1);

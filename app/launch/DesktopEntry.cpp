@@ -323,12 +323,16 @@ QList<ProgramCommand> DesktopEntry::read(const QString &file, const QByteArray &
     const ProgramCommand::FilesToOpen opened = ProgramCommand::filesToOpen(files);
     if (!opened.failure.isEmpty())
         return {ProgramCommand::refused(opened.failure)};
-    const bool urls = codes.filesCode == u'u' || codes.filesCode == u'U';
     QStringList given;
-    for (const ProgramCommand::FileToOpen &opening : opened.files) {
-        if (!urls && !opening.notAFile.isEmpty())
-            return {ProgramCommand::refused(opening.notAFile)};
-        given << (urls ? opening.url : opening.path);
+    if (codes.filesCode == u'u' || codes.filesCode == u'U') {
+        for (const ProgramCommand::FileToOpen &opening : opened.files)
+            given << opening.url;
+    } else {
+        QString refusal;
+        const std::optional<QStringList> paths = opened.paths(&refusal);
+        if (!paths)
+            return {ProgramCommand::refused(refusal)};
+        given = *paths;
     }
     // Where the files go among the arguments, which begin after the program.
     const qsizetype at = codes.filesAt - 1;

@@ -127,22 +127,37 @@ QList<ProgramCommand> ProgramCommand::opening(const std::optional<QList<QUrl>> &
     const FilesToOpen opened = filesToOpen(*files);
     if (!opened.failure.isEmpty())
         return {refused(opened.failure)};
+    QString refusal;
+    const std::optional<QStringList> paths = opened.paths(&refusal);
+    if (!paths)
+        return {refused(refusal)};
     ProgramCommand command = *this;
-    for (const FileToOpen &file : opened.files) {
-        if (!file.notAFile.isEmpty())
-            return {refused(file.notAFile)};
+    for (const QString &path : *paths) {
         if (!windows) {
-            command.m_arguments << file.path;
+            command.m_arguments << path;
             continue;
         }
         // Wine's Z: drive is the root folder; a backslash would end a folder in the name.
-        if (file.path.contains(u'\\'))
+        if (path.contains(u'\\'))
             return {refused(tr("\"%1\" has a backslash in its name, which a Windows program "
                                "takes for the end of a folder")
-                                .arg(VisibleText::of(file.path)))};
-        command.m_arguments << QStringLiteral("Z:") + QString(file.path).replace(u'/', u'\\');
+                                .arg(VisibleText::of(path)))};
+        command.m_arguments << QStringLiteral("Z:") + QString(path).replace(u'/', u'\\');
     }
     return {command};
+}
+
+std::optional<QStringList> ProgramCommand::FilesToOpen::paths(QString *refusal) const
+{
+    QStringList local;
+    for (const FileToOpen &file : files) {
+        if (!file.notAFile.isEmpty()) {
+            *refusal = file.notAFile;
+            return std::nullopt;
+        }
+        local << file.path;
+    }
+    return local;
 }
 
 ProgramCommand::FilesToOpen ProgramCommand::filesToOpen(const QList<QUrl> &urls)

@@ -41,6 +41,9 @@ public:
     {
         QList<FileToOpen> files;
         QString failure; // why none of them can be opened
+
+        // The local paths, for a program that takes only files; or why one is none.
+        std::optional<QStringList> paths(QString *refusal) const;
     };
     // Each URL looked at once. A local file must be there, its name UTF-8 without a NUL.
     static FilesToOpen filesToOpen(const QList<QUrl> &urls);

@@ -44,6 +44,11 @@ quint32 cardinal(const PropertyReply &reply)
     return *static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
 }
 
+auto isStart(const QByteArray &id)
+{
+    return [&id](const FirstWindowRule::Start &start) { return start.id == id; };
+}
+
 } // namespace
 
 FirstWindowWatch::FirstWindowWatch(X11Connection &connection) : m_connection(connection) {}
@@ -72,7 +77,7 @@ void FirstWindowWatch::watch(const QByteArray &id, qint64 pid, const QString &wi
         m_connection.readEventsSoon();
     }
     for (FirstWindowRule::Start &start : m_watched) {
-        if (start.id == id) {
+        if (isStart(id)(start)) {
             start.pid = pid;
             start.windowClass = windowClass;
         }
@@ -81,8 +86,7 @@ void FirstWindowWatch::watch(const QByteArray &id, qint64 pid, const QString &wi
 
 void FirstWindowWatch::forget(const QByteArray &id)
 {
-    if (!m_watched.removeIf([&](const FirstWindowRule::Start &start) { return start.id == id; }) ||
-        !m_watched.isEmpty())
+    if (!m_watched.removeIf(isStart(id)) || !m_watched.isEmpty())
         return;
     // A start that failed before its watch leaves its question unread.
     if (m_clientsBefore)
@@ -170,8 +174,7 @@ void FirstWindowWatch::read(const xcb_client_message_event_t &message)
     if (!parsed || parsed->kind != "remove")
         return;
     const QByteArray id = parsed->value("ID").toUtf8();
-    if (std::any_of(m_watched.cbegin(), m_watched.cend(),
-                    [&](const FirstWindowRule::Start &start) { return start.id == id; }))
+    if (std::any_of(m_watched.cbegin(), m_watched.cend(), isStart(id)))
         Q_EMIT windowShown(id);
 }
 
