@@ -10,6 +10,7 @@ import os
 import re
 import secrets
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -38,6 +39,8 @@ TOOL = os.environ.get("KESTROVA_E2E_TOOL", "")
 FOCUS_PROBE = os.environ.get("KESTROVA_FOCUS_PROBE", "")
 # A program that drags the files its arguments name when pressed, as a file manager does.
 DRAG_SOURCE = os.environ.get("KESTROVA_DRAG_SOURCE", "")
+# A program that shows a window through SDL 2, as games do.
+SDL_WINDOW = os.environ.get("KESTROVA_SDL_WINDOW", "")
 PICTURES = os.environ.get("KESTROVA_SOURCE_PICTURES", "")
 TIMEOUT = 15.0
 
@@ -159,10 +162,11 @@ WINDOW_MANAGERS.read(os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                   "window_managers.ini"))
 
 # kwin draws no frames without a decoration plugin; Plasma's default is Breeze.
-KWINRC = """[org.kde.kdecoration2]
+KWIN_DECORATION = """[org.kde.kdecoration2]
 library=org.kde.breeze
 theme=Breeze
-
+"""
+KWINRC = KWIN_DECORATION + """
 [Compositing]
 Enabled=false
 """
@@ -526,59 +530,95 @@ class WaylandSession(Display):
 
     def __init__(self):
         self._make_folders()
-        self.name, self.session, self.waiter = None, {}, None  # known once mutter runs
+        self.name, self.session, self.waiter = None, {}, None  # known once the compositor runs
         try:
             self._start_bus()
-            self._start_mutter()
+            self._start_compositor()
         except BaseException:
             self.stop()
             raise
 
-    def _start_mutter(self):
+    def compositor(self, waiter):
+        """The compositor's name, its command, which runs waiter once Wayland and XWayland
+        accept clients, with the session's variables, and ends when waiter ends, and its
+        environment."""
+        # It ends the session cleanly (its X sockets and locks gone) when waiter ends.
+        return "mutter", ["mutter", "--headless", "--wayland",
+                          "--virtual-monitor", "{}x{}".format(*self.SCREEN),
+                          "--wayland-display", self.WAYLAND_NAME, "--", waiter], \
+            self.env(MUTTER_DEBUG="startup,focus")
+
+    def _start_compositor(self):
         ensure_x11_socket_folder()
         report = os.path.join(self.root, "session")
-        # mutter runs this command once Wayland and XWayland accept clients, with the session's
-        # variables, and ends the session cleanly (its X sockets and locks gone) when it ends.
-        waiter = ['sh', '-c', '{ env -0; printf "KESTROVA_E2E_WAITER=%s" $$; } >"$1.part" && '
-                              'mv "$1.part" "$1" && exec sleep infinity', 'sh', report]
-        self.log = os.path.join(self.root, "mutter.log")
+        waiter = os.path.join(self.root, "waiter")
+        write_program(waiter, f'{{ env -0; printf "KESTROVA_E2E_WAITER=%s" $$; }} '
+                              f'>{shlex.quote(report)}.part && '
+                              f'mv {shlex.quote(report)}.part {shlex.quote(report)} && '
+                              'exec sleep infinity\n')
+        name, command, env = self.compositor(waiter)
+        self.log = os.path.join(self.root, f"{name}.log")
         with open(self.log, "wb") as log:
-            self.mutter = mutter = subprocess.Popen(
-                ["mutter", "--headless", "--wayland",
-                 "--virtual-monitor", "{}x{}".format(*self.SCREEN),
-                 "--wayland-display", self.WAYLAND_NAME, "--", *waiter],
-                env=self.env(MUTTER_DEBUG="startup,focus"), stdin=subprocess.DEVNULL,
-                stdout=log, stderr=log, start_new_session=True)
-        self.processes.append(mutter)
-        wait_for(lambda: os.path.exists(report) or mutter.poll() is not None,
-                 "mutter to start its session", timeout=60)
+            self.compositor_process = compositor = subprocess.Popen(
+                command, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                start_new_session=True)
+        self.processes.append(compositor)
+        wait_for(lambda: os.path.exists(report) or compositor.poll() is not None,
+                 f"{name} to start its session", timeout=60)
         if not os.path.exists(report):
             with open(self.log, errors="replace") as log:
-                raise RuntimeError("mutter did not start:\n" + log.read()[-2000:])
+                raise RuntimeError(f"{name} did not start:\n" + log.read()[-2000:])
         session = read_environment(report)
         self.waiter = int(session["KESTROVA_E2E_WAITER"])
         self.name = session["DISPLAY"]
         self.session = {"WAYLAND_DISPLAY": session["WAYLAND_DISPLAY"],
-                        "XAUTHORITY": session["XAUTHORITY"], "XDG_SESSION_TYPE": "wayland"}
+                        "XAUTHORITY": session.get("XAUTHORITY"), "XDG_SESSION_TYPE": "wayland"}
 
     def env(self, **extra):
         return super().env(**{**self.session, **extra})
 
     def go_to(self, window):
-        # A pager's request: mutter takes the pointer from its own input devices, not from
-        # XWayland's test input, so a click does not give the window the focus.
+        # A pager's request: the compositor takes the pointer from its own input devices, not
+        # from XWayland's test input, so a click does not give the window the focus.
         self.activate(window)
 
     def stop(self):
         if self.waiter:
-            # mutter's own way out: the command it runs ends.
+            # The compositor's own way out: the command it runs ends.
             try:
                 os.kill(self.waiter, signal.SIGTERM)
-                self.mutter.wait(timeout=TIMEOUT)
+                self.compositor_process.wait(timeout=TIMEOUT)
             except (ProcessLookupError, subprocess.TimeoutExpired):
                 pass
             self.waiter = None
         super().stop()
+
+
+class KWinWaylandSession(WaylandSession):
+    """A Wayland session as KDE Plasma gives a program: its compositor, kwin_wayland, on a
+    virtual screen, with XWayland, Breeze's frames and a session bus."""
+
+    def compositor(self, waiter):
+        folder = os.path.join(self.root, "kwin")
+        config = os.path.join(folder, "config")
+        os.makedirs(config)
+        with open(os.path.join(config, "kwinrc"), "w") as f:
+            f.write(KWIN_DECORATION)
+        # Debian's kwin_wayland carries a file capability (cap_sys_resource), which a sandbox
+        # may refuse to run: a plain copy runs. It keeps the name, as KWin's Qt platform plugin
+        # loads only into a program called kwin_wayland.
+        program = os.path.join(folder, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), program)
+        # Not KDE_FULL_SESSION with KDE_SESSION_VERSION: kwin 6.3 crashes at start with both
+        # where Plasma's Qt integration is not installed.
+        env = self.env(XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(folder, "cache"),
+                       XDG_DATA_HOME=os.path.join(folder, "data"), XDG_CURRENT_DESKTOP="KDE",
+                       XDG_SESSION_TYPE="wayland", QT_QPA_PLATFORM=None, NO_AT_BRIDGE="1",
+                       XCURSOR_THEME="DMZ-White")
+        return "kwin_wayland", [program, "--virtual", "--xwayland",
+                                "--socket", self.WAYLAND_NAME,
+                                "--width", str(self.SCREEN[0]), "--height", str(self.SCREEN[1]),
+                                "--exit-with-session", waiter], env
 
 
 def ensure_x11_socket_folder():

@@ -59,16 +59,9 @@ def wash_opacity(image, shown, colour):
     return sum(d * e for d, e in pairs) / max(1, sum(d * d for d, _ in pairs))
 
 
-class StartupChecks:
-    """Mixed into one test class per window manager (or compositor), whose display is
-    self.display. Each class says, and why: whether the window of a program started from a slot
-    takes the focus from the window the user typed into after the click
-    (slow_window_takes_focus), and whether the window manager shows a busy pointer over the
-    desktop while a start is under way (busy_pointer_over_desktop; CANNOT_READ where the test
-    can neither move the pointer there nor read it); and whether a window that takes no user time
-    from its start's id, as Qt's and SDL's do not, takes the focus so when its class is the one the
-    start announced (class_window_takes_focus), and when it is another
-    (unclassed_window_takes_focus)."""
+class StartWatching:
+    """Mixed into a test class whose display is self.display: each test gets its Kestrova
+    (self.kestrova) and hears the startup notification messages sent from then on."""
 
     def setUp(self):
         self.kestrova = Kestrova(self.display)
@@ -81,6 +74,18 @@ class StartupChecks:
         heard = self.messages()
         ours = [sender for sender, line in heard if 'LAUNCHED_BY="Kestrova"' in line][:1]
         return [startup_message(line) for sender, line in heard if [sender] == ours]
+
+
+class StartupChecks(StartWatching):
+    """Mixed into one test class per window manager (or compositor), whose display is
+    self.display. Each class says, and why: whether the window of a program started from a slot
+    takes the focus from the window the user typed into after the click
+    (slow_window_takes_focus), and whether the window manager shows a busy pointer over the
+    desktop while a start is under way (busy_pointer_over_desktop; CANNOT_READ where the test
+    can neither move the pointer there nor read it); and whether a window that takes no user time
+    from its start's id, as Qt's and SDL's do not, takes the focus so when its class is the one the
+    start announced (class_window_takes_focus), and when it is another
+    (unclassed_window_takes_focus)."""
 
     def user_window(self):
         """A window of the user's other program, which says when it gets the focus."""

@@ -9,9 +9,9 @@ import unittest
 
 from drop_checks import DropChecks
 from entry_checks import EntryChecks
-from kestrova_e2e import (CANNOT_READ, FIXED, SETTINGS_AREAS, SIZABLE, TOOLBAR_AREA, Kestrova,
-                          WaylandSession, recorder, wait_for)
+from kestrova_e2e import CANNOT_READ, Kestrova, WaylandSession, recorder, wait_for
 from startup_checks import StartupChecks
+from wayland_checks import NativeStartChecks, XWaylandChecks, shown_natively
 
 
 def setUpModule():
@@ -23,38 +23,10 @@ def tearDownModule():
     session.stop()
 
 
-class ThroughXWayland(unittest.TestCase):
+class ThroughXWayland(XWaylandChecks, unittest.TestCase):
     def setUp(self):
-        self.kestrova = Kestrova(session)
-        self.addCleanup(self.kestrova.stop)
-
-    def test_places_frames_and_hints(self):
-        k = self.kestrova
-        # The one move allowed: mutter keeps a window's title bar on the screen.
-        wait_for(lambda: session.frame_extents(k.toolbar) != (0, 0, 0, 0), "the toolbar's frame")
-        top = session.frame_extents(k.toolbar)[2]
-        x, y, width, height = TOOLBAR_AREA
-        rows = [("toolbar", (x, max(y, top), width, height), FIXED, True)] + [
-            (slot, SETTINGS_AREAS[slot], SIZABLE if slot == 6 else FIXED, slot != 6)
-            for slot in (1, 6)]
-        for which, area, frame, skip_taskbar in rows:
-            with self.subTest(window=which):
-                window = k.toolbar if which == "toolbar" else k.open_settings(which)
-                self.assertEqual(session.geometry(window), (area, "IsViewable"))
-                actions = wait_for(lambda: session.allowed_actions(window), "allowed actions")
-                self.assertLessEqual(frame["allowed"], actions)
-                self.assertFalse(frame["refused"] & actions, f"{which} allows {actions}")
-                properties = session.properties(window)
-                self.assertEqual("_NET_WM_STATE_SKIP_TASKBAR" in properties, skip_taskbar)
-                if which != 6:
-                    self.assertIn("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY",
-                                  properties)
-                if which != "toolbar":
-                    k.confirm(which)
-        self.assertEqual(k.stderr(), "")
-
-    def test_keyboard_alone(self):
-        self.kestrova.check_keyboard_alone(self, close_key=False)
+        self.display = session
+        super().setUp()
 
     def test_started_program_chooses_its_own_platform(self):
         k = self.kestrova
@@ -97,36 +69,18 @@ class StartsThroughXWayland(StartupChecks, EntryChecks, DropChecks, unittest.Tes
         wait_for(seen, "mutter's log to show the start's beginning, then its end")
 
 
-# Lines of a client's Wayland protocol trace (WAYLAND_DEBUG=client). libwayland 1.23 writes an
-# object as "wl_surface#27" where earlier releases write "wl_surface@27", and names the event
-# queue in braces after the time.
-OBJECT = r"[@#]\d+"
-XDG_SURFACE = re.compile(rf"get_xdg_surface\(new id (xdg_surface{OBJECT}), (wl_surface{OBJECT})\)")
-TOPLEVEL = re.compile(rf"(xdg_surface{OBJECT})\.get_toplevel\(new id (xdg_toplevel{OBJECT})\)")
-TITLE = re.compile(rf'(xdg_toplevel{OBJECT})\.set_title\("(.*)"\)')
-ON_OUTPUT = re.compile(
-    rf"\]\s+(?:\{{[^}}]*\}}\s+)?(wl_surface{OBJECT})\.enter\(wl_output{OBJECT}\)")
-
-
 # Qt's own, as it ends: the compositor's leave for a text field's surface can come after Qt has
 # destroyed that surface.
 QT_TEARDOWN_NOISE = re.compile(r"^qt\.qpa\.wayland\.textinput: .*Got leave event for surface 0x0 ")
 
 
-def shown_natively(trace, title):
-    """Whether the trace shows a toplevel window with this title whose surface the compositor
-    put on an output."""
-    surfaces, toplevels, titled, entered = {}, {}, set(), set()
-    for line in trace.splitlines():
-        if found := XDG_SURFACE.search(line):
-            surfaces[found[1]] = found[2]
-        elif found := TOPLEVEL.search(line):
-            toplevels[found[2]] = surfaces.get(found[1])
-        elif (found := TITLE.search(line)) and found[2] == title:
-            titled.add(toplevels.get(found[1]))
-        elif found := ON_OUTPUT.search(line):
-            entered.add(found[1])
-    return bool(titled & entered)
+class NativeStarts(NativeStartChecks, unittest.TestCase):
+    # mutter ends a start it has not tied to a window after 15 s.
+    withheld_id_ended_within = 17
+
+    def setUp(self):
+        self.display = session
+        super().setUp()
 
 
 class NativeWayland(unittest.TestCase):
