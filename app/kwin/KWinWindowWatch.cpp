@@ -157,13 +157,13 @@ void KWinWindowWatch::loadScript()
                  {m_script->fileName(), m_pluginName}),
         [this](const QDBusMessage &loaded) {
             const int id = loaded.arguments().value(0).toInt();
-            if (loaded.type() == QDBusMessage::ErrorMessage)
-                refused(
-                    QStringLiteral("KWin did not load its script: %1").arg(loaded.errorMessage()));
-            else if (id < 0)
-                refused(QStringLiteral("KWin did not load its script"));
-            else
-                runScript(id, false);
+            if (loaded.type() != QDBusMessage::ErrorMessage && id >= 0)
+                return runScript(id, false);
+            m_pluginName.clear(); // nothing to unload
+            refused(
+                loaded.type() == QDBusMessage::ErrorMessage
+                    ? QStringLiteral("KWin did not load its script: %1").arg(loaded.errorMessage())
+                    : QStringLiteral("KWin did not load its script"));
         });
 }
 
