@@ -398,6 +398,7 @@ void TestHostileInput::terminationSignalsEndCleanly_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
 }
 
 void TestHostileInput::terminationSignalsEndCleanly()

@@ -16,6 +16,8 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// SIGHUP too: a terminal that closes, or a session that ends, sends it.
+constexpr int terminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onTerminationSignal(int)
 {
@@ -51,14 +53,14 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 Application::~Application()
 {
     AccessibleFactory::remove();
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    for (const int signal : terminationSignals)
+        ::signal(signal, SIG_DFL);
 }
 
 void Application::quitOnTerminationSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
-        qWarning("kestrova: cannot watch for SIGTERM and SIGINT (socketpair: %s); they will end "
+        qWarning("kestrova: cannot watch for SIGTERM, SIGINT and SIGHUP (socketpair: %s); they end "
                  "Kestrova without closing its windows",
                  std::strerror(errno));
         return;
@@ -75,6 +77,6 @@ void Application::quitOnTerminationSignals()
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : terminationSignals)
+        ::sigaction(signal, &action, nullptr);
 }

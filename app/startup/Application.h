@@ -13,6 +13,6 @@ public:
     ~Application() override;
 
 private:
-    // SIGTERM and SIGINT end the event loop, so windows close and Kestrova exits cleanly.
+    // SIGTERM, SIGINT and SIGHUP end the event loop, so windows close and Kestrova exits cleanly.
     void quitOnTerminationSignals();
 };

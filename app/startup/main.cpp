@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/desktop/NoDesktop.h"
+#include "app/kwin/KWinWindowWatch.h"
 #include "app/launch/DesktopProgramStarter.h"
 #include "app/pictures/PictureFileLoader.h"
 #include "app/pictures/PictureFolder.h"
@@ -40,6 +41,10 @@ int main(int argc, char *argv[])
     NoDesktop none;
     Desktop &desktop =
         QGuiApplication::platformName() == u"xcb" ? static_cast<Desktop &>(x11) : none;
+    // In a Wayland session KWin may show a program's native window, which X11 never sees.
+    std::optional<KWinWindowWatch> kwin;
+    if (&desktop == &x11 && KWinWindowWatch::inWaylandSession())
+        x11.alsoWatchWith(kwin.emplace());
     const SystemServices services{starter, loader, reporter, desktop,
                                   PictureFolder::ofThisProgram()};
 

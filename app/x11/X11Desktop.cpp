@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/x11/X11Desktop.h"
 
+#include "app/desktop/WindowWatch.h"
 #include "app/x11/FirstWindowWatch.h"
 #include "app/x11/StartupMessage.h"
 #include "app/x11/X11Atoms.h"
@@ -106,6 +107,8 @@ void X11Desktop::watch(const QByteArray &id, qint64 pid, const QString &windowCl
     if (id.isEmpty() || !m_connection)
         return;
     m_firstWindow->watch(id, pid, windowClass);
+    if (m_secondWatch)
+        m_secondWatch->watch({id, pid, windowClass});
 }
 
 void X11Desktop::end(const QByteArray &id)
@@ -113,5 +116,13 @@ void X11Desktop::end(const QByteArray &id)
     if (id.isEmpty() || !m_connection)
         return;
     m_firstWindow->forget(id);
+    if (m_secondWatch)
+        m_secondWatch->forget(id);
     send(StartupMessage{"remove", {{"ID", QString::fromLatin1(id)}}}.text());
+}
+
+void X11Desktop::alsoWatchWith(WindowWatch &watch)
+{
+    m_secondWatch = &watch;
+    connect(&watch, &WindowWatch::windowShown, this, &Desktop::windowShown);
 }

@@ -150,7 +150,7 @@ class Journeys(unittest.TestCase):
                  "slot 1 to show no picture: closing through the frame set one")
 
     def test_closing_the_toolbar_or_terminating_ends_with_status_0(self):
-        for how in ("close", "terminate", "interrupt"):
+        for how in ("close", "terminate", "interrupt", "hang up"):
             with self.subTest(how=how):
                 # A run of its own: the program writes on to its standard error after the case.
                 k = Kestrova(display)
@@ -169,8 +169,10 @@ class Journeys(unittest.TestCase):
                     display.close(k.toolbar)
                 elif how == "terminate":
                     k.process.send_signal(signal.SIGTERM)
-                else:  # Ctrl+C in a terminal: the whole job, Kestrova's process group
+                elif how == "interrupt":  # Ctrl+C in a terminal: the whole job, its process group
                     os.killpg(k.process.pid, signal.SIGINT)
+                else:  # the terminal closes: its session's processes hear it
+                    os.killpg(k.process.pid, signal.SIGHUP)
                 self.assertEqual(k.process.wait(timeout=15), 0)
 
                 def lines():

@@ -26,6 +26,7 @@ ROOMS = {
     "app/launch": {"app/launch", "app/seams"},
     "app/desktop": {"app/desktop", "app/seams"},
     "app/x11": {"app/x11", "app/desktop", "app/seams"},
+    "app/kwin": {"app/kwin", "app/desktop", "app/seams"},
     "app/pictures": {"app/pictures", "app/seams"},
     TEXT: set(),
 }
@@ -33,7 +34,8 @@ for allowed in ROOMS.values():
     allowed.add(TEXT)
 # The one file that wires everything together.
 WIRING = {"app/startup/main.cpp"}
-SYSTEM = {r"xcb/|X11/": {"app/x11"}, r"glib|gio/|glib-object": {"app/launch"}}
+SYSTEM = {r"xcb/|X11/": {"app/x11"}, r"glib|gio/|glib-object": {"app/launch"},
+          r"^QDBus": {"app/kwin"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 
