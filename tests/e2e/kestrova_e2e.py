@@ -250,20 +250,27 @@ class Display:
             f"--address=unix:path={os.path.join(self.runtime, 'bus')}",
             f"--print-address={fd}"], env=self.env())
 
-    def _start_window_manager(self, name):
-        # Its settings and caches stay in folders of its own, apart from Kestrova's home.
+    def desktop_environment(self, name, kwinrc=None, **extra):
+        """The folder and environment of the desktop's own program name: its settings (kwinrc,
+        if given, as KWin's) and caches stay in folders of its own, apart from Kestrova's home."""
         folder = os.path.join(self.root, name)
         config = os.path.join(folder, "config")
         os.makedirs(config)
-        command = shlex.split(WINDOW_MANAGERS[name]["command"])
-        if command[0] == "kwin_x11":
+        if kwinrc:
             with open(os.path.join(config, "kwinrc"), "w") as f:
-                f.write(KWINRC)
+                f.write(kwinrc)
         # The pointer theme is the test's: openbox's busy pointer is the theme's left_ptr_watch,
         # which Adwaita 46 and later lack, and then it shows the plain arrow.
-        env = self.env(XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(folder, "cache"),
-                       XDG_DATA_HOME=os.path.join(folder, "data"), GSETTINGS_BACKEND="memory",
-                       NO_AT_BRIDGE="1", QT_QPA_PLATFORM="xcb", XCURSOR_THEME="DMZ-White")
+        return folder, self.env(
+            XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(folder, "cache"),
+            XDG_DATA_HOME=os.path.join(folder, "data"), NO_AT_BRIDGE="1",
+            XCURSOR_THEME="DMZ-White", **extra)
+
+    def _start_window_manager(self, name):
+        command = shlex.split(WINDOW_MANAGERS[name]["command"])
+        folder, env = self.desktop_environment(
+            name, KWINRC if command[0] == "kwin_x11" else None, GSETTINGS_BACKEND="memory",
+            QT_QPA_PLATFORM="xcb")
         self.window_manager_log = os.path.join(folder, "log")
         with open(self.window_manager_log, "wb") as log:
             self.processes.append(subprocess.Popen(
@@ -539,10 +546,9 @@ class WaylandSession(Display):
             raise
 
     def compositor(self, waiter):
-        """The compositor's name, its command, which runs waiter once Wayland and XWayland
-        accept clients, with the session's variables, and ends when waiter ends, and its
-        environment."""
-        # It ends the session cleanly (its X sockets and locks gone) when waiter ends.
+        """The compositor's name, command and environment. The command runs waiter, with the
+        session's variables, once Wayland and XWayland accept clients, and ends the session
+        cleanly (its X sockets and locks gone) when waiter ends."""
         return "mutter", ["mutter", "--headless", "--wayland",
                           "--virtual-monitor", "{}x{}".format(*self.SCREEN),
                           "--wayland-display", self.WAYLAND_NAME, "--", waiter], \
@@ -599,22 +605,16 @@ class KWinWaylandSession(WaylandSession):
     virtual screen, with XWayland, Breeze's frames and a session bus."""
 
     def compositor(self, waiter):
-        folder = os.path.join(self.root, "kwin")
-        config = os.path.join(folder, "config")
-        os.makedirs(config)
-        with open(os.path.join(config, "kwinrc"), "w") as f:
-            f.write(KWIN_DECORATION)
+        # Not KDE_FULL_SESSION with KDE_SESSION_VERSION: kwin 6.3 crashes at start with both
+        # where Plasma's Qt integration is not installed.
+        folder, env = self.desktop_environment(
+            "kwin", KWIN_DECORATION, XDG_CURRENT_DESKTOP="KDE", XDG_SESSION_TYPE="wayland",
+            QT_QPA_PLATFORM=None)
         # Debian's kwin_wayland carries a file capability (cap_sys_resource), which a sandbox
         # may refuse to run: a plain copy runs. It keeps the name, as KWin's Qt platform plugin
         # loads only into a program called kwin_wayland.
         program = os.path.join(folder, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), program)
-        # Not KDE_FULL_SESSION with KDE_SESSION_VERSION: kwin 6.3 crashes at start with both
-        # where Plasma's Qt integration is not installed.
-        env = self.env(XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(folder, "cache"),
-                       XDG_DATA_HOME=os.path.join(folder, "data"), XDG_CURRENT_DESKTOP="KDE",
-                       XDG_SESSION_TYPE="wayland", QT_QPA_PLATFORM=None, NO_AT_BRIDGE="1",
-                       XCURSOR_THEME="DMZ-White")
         return "kwin_wayland", [program, "--virtual", "--xwayland",
                                 "--socket", self.WAYLAND_NAME,
                                 "--width", str(self.SCREEN[0]), "--height", str(self.SCREEN[1]),

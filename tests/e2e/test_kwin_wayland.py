@@ -90,17 +90,17 @@ def script_loaded(plugin):
 
 class Script(unittest.TestCase):
     def kestrova_watching(self, program):
-        """A Kestrova that has started program from slot 1, and the name of its KWin script,
-        which it loads at its first start."""
+        """A Kestrova that has started program from slot 1, and the unique bus name of its
+        connection whose KWin script runs: it loads it at its first start."""
         k = Kestrova(session)
         self.addCleanup(k.stop)
         k.set_up(1, program, "vgs")
         k.click_picture(1)
         # Qt may hold a connection of its own beside Kestrova's.
-        plugin = wait_for(lambda: next(
-            (p for p in map(plugin_of, bus_names_of(k.process.pid)) if script_loaded(p)), None),
+        name = wait_for(lambda: next(
+            (n for n in bus_names_of(k.process.pid) if script_loaded(plugin_of(n))), None),
             "KWin to run Kestrova's script")
-        return k, plugin
+        return k, name
 
     def test_script_ends_with_kestrova(self):
         """However Kestrova ends, KWin holds no script of its after: at once where Kestrova
@@ -112,13 +112,15 @@ class Script(unittest.TestCase):
                 ("SIGKILL", signal.SIGKILL)]
         for way, sent in ways:
             with self.subTest(ended_by=way):
-                k, plugin = self.kestrova_watching(program)
+                k, name = self.kestrova_watching(program)
+                plugin = plugin_of(name)
                 if sent is None:
                     session.close(k.toolbar)
                 else:
                     k.process.send_signal(sent)
                 k.process.wait(timeout=TIMEOUT)
                 if sent == signal.SIGKILL:
+                    self.assertTrue(script_loaded(plugin), "nothing was left to unload")
                     probe = subprocess.Popen([FOCUS_PROBE], env=session.env(),
                                              stdin=subprocess.DEVNULL, start_new_session=True)
                     self.addCleanup(probe.wait)
@@ -139,11 +141,9 @@ class Script(unittest.TestCase):
         gate = os.path.join(session.root, "forged-gate")
         program = probe_program(session.root, "forged-emulator", "class=forged-emulator",
                                 gate=gate)
-        k, plugin = self.kestrova_watching(program)
+        k, name = self.kestrova_watching(program)
         started = wait_for(lambda: [p for p in marked_processes(k.mark) if p != k.process.pid],
                            "the program to start")[0]
-        name = next(n for n in bus_names_of(k.process.pid)
-                                     if plugin_of(n) == plugin)
 
         def removes():
             return [line for _, line in messages() if line.startswith("remove:")]
@@ -152,7 +152,7 @@ class Script(unittest.TestCase):
                         "org.kestrova.FirstWindowWatch.WindowAdded", f"int32:{started}",
                         "string:forged-emulator", "string:forged-emulator", "string:"],
                        env=session.env(), capture_output=True, timeout=TIMEOUT)
-        # Kestrova answers at once; a remove it sent for the call would have come by now.
+        # A remove the call brought about would follow its answer within a moment.
         time.sleep(1)
         self.assertEqual(removes(), [], "a forged window ended the start")
         with open(gate, "w"):

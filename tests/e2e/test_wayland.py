@@ -75,8 +75,9 @@ QT_TEARDOWN_NOISE = re.compile(r"^qt\.qpa\.wayland\.textinput: .*Got leave event
 
 
 class NativeStarts(NativeStartChecks, unittest.TestCase):
-    # mutter ends a start it has not tied to a window after 15 s.
-    withheld_id_ended_within = 17
+    # mutter ends a start it has not tied to a window after 15 s, as its check each second
+    # finds it (16.1 s after the click seen in the sanitizer build): well before Kestrova's 30.
+    withheld_id_ended_within = 20
 
     def setUp(self):
         self.display = session
