@@ -166,6 +166,12 @@ KWIN_DECORATION = """[org.kde.kdecoration2]
 library=org.kde.breeze
 theme=Breeze
 """
+# The test's input is X11's test input: kwin 6.1 and later take it from XWayland only as a user
+# who allowed legacy X11 programs to emulate input would have it, else they ask in a window.
+KWIN_WAYLAND_RC = KWIN_DECORATION + """
+[Xwayland]
+XwaylandEisNoPrompt=true
+"""
 KWINRC = KWIN_DECORATION + """
 [Compositing]
 Enabled=false
@@ -608,7 +614,7 @@ class KWinWaylandSession(WaylandSession):
         # Not KDE_FULL_SESSION with KDE_SESSION_VERSION: kwin 6.3 crashes at start with both
         # where Plasma's Qt integration is not installed.
         folder, env = self.desktop_environment(
-            "kwin", KWIN_DECORATION, XDG_CURRENT_DESKTOP="KDE", XDG_SESSION_TYPE="wayland",
+            "kwin", KWIN_WAYLAND_RC, XDG_CURRENT_DESKTOP="KDE", XDG_SESSION_TYPE="wayland",
             QT_QPA_PLATFORM=None)
         # Debian's kwin_wayland carries a file capability (cap_sys_resource), which a sandbox
         # may refuse to run: a plain copy runs. It keeps the name, as KWin's Qt platform plugin
