@@ -78,6 +78,11 @@ class NativeStarts(NativeStartChecks, unittest.TestCase):
     # mutter ends a start it has not tied to a window after 15 s, as its check each second
     # finds it (16.1 s after the click seen in the sanitizer build): well before Kestrova's 30.
     withheld_id_ended_within = 20
+    # mutter 47 and later hold an activation until its window maps, and drop it when the window
+    # goes first. SDL 2.32's renderer makes a window made without OpenGL anew, after SDL has used
+    # the id on the first one, so that start too ends at mutter's 15 s (mutter 43 ended it at the
+    # request itself; SDL 2.26 made every window an OpenGL one).
+    unshown_activation_withholds = True
 
     def setUp(self):
         self.display = session

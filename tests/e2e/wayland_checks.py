@@ -24,6 +24,8 @@ TOPLEVEL = re.compile(rf"(xdg_surface{OBJECT})\.get_toplevel\(new id (xdg_toplev
 TITLE = re.compile(rf'(xdg_toplevel{OBJECT})\.set_title\("(.*)"\)')
 ON_OUTPUT = re.compile(
     rf"\]\s+(?:\{{[^}}]*\}}\s+)?(wl_surface{OBJECT})\.enter\(wl_output{OBJECT}\)")
+ACTIVATE = re.compile(rf'xdg_activation_v1{OBJECT}\.activate\("(.*)", (wl_surface{OBJECT})\)')
+SURFACE_GONE = re.compile(rf"-> (wl_surface{OBJECT})\.destroy\(\)")
 
 
 def first_shown(lines, title=None):
@@ -46,6 +48,22 @@ def first_shown(lines, title=None):
         if titled & entered:
             return stamp
     return None
+
+
+def activated_only_unshown(lines, token):
+    """Whether the program used the token only to activate surfaces it destroyed before the
+    compositor put them on an output, as SDL 2 does when its renderer makes the window anew;
+    lines are (stamp, text)."""
+    waiting, gone = set(), False
+    for _, line in lines:
+        if (found := ACTIVATE.search(line)) and found[1] == token:
+            waiting.add(found[2])
+        elif (found := ON_OUTPUT.search(line)) and found[1] in waiting:
+            return False
+        elif (found := SURFACE_GONE.search(line)) and found[1] in waiting:
+            waiting.discard(found[1])
+            gone = True
+    return gone and not waiting
 
 
 def shown_natively(trace, title):
@@ -131,9 +149,13 @@ class StampedLines:
 class NativeStartChecks(StartWatching):
     """Mixed into a test class whose display is a Wayland session (self.display). It says
     withheld_id_ended_within: how long after the click a start whose program never gets its id
-    lasts at most, because the compositor ends it (None: not checked)."""
+    lasts at most, because the compositor ends it (None: not checked); and
+    unshown_activation_withholds: whether the compositor ties a start to no window when the
+    program used the id only on a window that never showed, so that it ends as one whose id was
+    withheld."""
 
     withheld_id_ended_within = None
+    unshown_activation_withholds = False
 
     def native_program(self, name, command, env, withheld):
         """A wrapper that writes its process id to a file, then becomes the program with its
@@ -154,7 +176,8 @@ class NativeStartChecks(StartWatching):
     def test_native_programs(self):
         """Each program's start ends within AFTER_WINDOW of its window's first showing; with its
         id withheld, where the compositor ends a start it cannot tie to a window, no later than
-        the compositor does. Each program is ended before the next starts."""
+        the compositor does, as also where the compositor drops the id used only on a window
+        that never showed. Each program is ended before the next starts."""
         k = self.kestrova
         cases = [(program, withheld) for withheld in (False, True)
                  if not withheld or self.withheld_id_ended_within
@@ -172,10 +195,11 @@ class NativeStartChecks(StartWatching):
                 start = wait_for(lambda: [f["ID"] for kind, f in self.kestrovas_messages()
                                           if kind == "new"][slot - 1:],
                                  "Kestrova's startup notification")[0]
-                shown, removed = self.watch_start(start, trace, clicked, withheld)
+                shown, removed, untied = self.watch_start(start, trace, clicked, withheld)
                 pid = int(wait_for(lambda: read_file(pid_file), "the program to start"))
-                figures = (f"{type(self.display).__name__}, {name}"
-                           f"{' without its id' if withheld else ''}: window on the screen "
+                how = (" without its id" if withheld else
+                       " (its id used only on a window that never showed)" if untied else "")
+                figures = (f"{type(self.display).__name__}, {name}{how}: window on the screen "
                            f"{'never' if shown is None else f'{shown - clicked:.2f} s'}, "
                            f"remove {'never' if removed is None else f'{removed - clicked:.2f} s'}"
                            " after the click")
@@ -184,7 +208,7 @@ class NativeStartChecks(StartWatching):
                     self.assertIsNotNone(shown, f"{figures}: its window did not show\n"
                                          + "".join(line for _, line in trace.lines[-20:]))
                     self.assertIsNotNone(removed, f"{figures}: the start did not end")
-                    if withheld:
+                    if untied:
                         self.assertLess(removed - clicked, self.withheld_id_ended_within, figures)
                     else:
                         self.assertLess(removed - shown, AFTER_WINDOW, figures)
@@ -210,18 +234,22 @@ class NativeStartChecks(StartWatching):
 
     def watch_start(self, start, trace, clicked, withheld):
         """When the program's window first showed and when Kestrova ended the start, as
-        time.monotonic() gives them, each None until it happened; watched until the start may no
-        longer end in time (or its window has not shown after 20 s)."""
+        time.monotonic() gives them, each None until it happened, and whether the compositor
+        ties the start to no window; watched until the start may no longer end in time (or its
+        window has not shown after 20 s)."""
         shown = removed = None
         while True:
             now = time.monotonic()
             if removed is None and ("remove", {"ID": start}) in self.kestrovas_messages():
                 removed = now
-            shown = shown or first_shown(list(trace.lines))
-            if withheld:
+            lines = list(trace.lines)
+            shown = shown or first_shown(lines)
+            untied = withheld or (self.unshown_activation_withholds
+                                  and activated_only_unshown(lines, start))
+            if untied:
                 over = removed or now > clicked + self.withheld_id_ended_within + 0.5
             else:
                 over = shown and (removed or now > shown + AFTER_WINDOW + 0.5)
             if (over and shown) or now > clicked + 20:
-                return shown, removed
+                return shown, removed, untied
             time.sleep(0.05)
