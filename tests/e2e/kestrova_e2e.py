@@ -166,11 +166,12 @@ KWIN_DECORATION = """[org.kde.kdecoration2]
 library=org.kde.breeze
 theme=Breeze
 """
-# The test's input is X11's test input: kwin 6.1 and later take it from XWayland only as a user
-# who allowed legacy X11 programs to emulate input would have it, else they ask in a window.
+# The tests' input is X11's test input, which XWayland delivers itself. kwin 6.1 and later hand
+# XWayland a libei socket of their EIS plugin, and it then sends that input through kwin, which
+# in testing's kwin 6.7 loses clicks now and then: the session runs without the plugin.
 KWIN_WAYLAND_RC = KWIN_DECORATION + """
-[Xwayland]
-XwaylandEisNoPrompt=true
+[Plugins]
+eisEnabled=false
 """
 KWINRC = KWIN_DECORATION + """
 [Compositing]
@@ -625,6 +626,13 @@ class KWinWaylandSession(WaylandSession):
                                 "--socket", self.WAYLAND_NAME,
                                 "--width", str(self.SCREEN[0]), "--height", str(self.SCREEN[1]),
                                 "--exit-with-session", waiter], env
+
+    def _start_compositor(self):
+        super()._start_compositor()
+        # XWayland 23.1 and later try libei at the first test input, and lose that input when
+        # there is none: a press and a key on the bare desktop go first, before any test's click.
+        self.x("xdotool", "mousemove", "0", "0", "click", "1")
+        self.x("xdotool", "key", "shift")
 
 
 def ensure_x11_socket_folder():
