@@ -90,12 +90,12 @@ KWinWindowWatch::KWinWindowWatch() = default;
 // before the connection closes.
 KWinWindowWatch::~KWinWindowWatch()
 {
-    if (m_pluginName.isEmpty())
-        return;
-    QDBusConnection::sessionBus().call(
-        kwinCall(scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {m_pluginName}),
-        QDBus::Block, 2000);
-    QDBusConnection::sessionBus().unregisterObject(callsPath);
+    if (!m_pluginName.isEmpty())
+        QDBusConnection::sessionBus().call(kwinCall(scriptingPath, scriptingInterface,
+                                                    QStringLiteral("unloadScript"), {m_pluginName}),
+                                           QDBus::Block, 2000);
+    if (m_calls)
+        QDBusConnection::sessionBus().unregisterObject(callsPath);
 }
 
 void KWinWindowWatch::watch(const FirstWindowRule::Start &start)
