@@ -4,6 +4,7 @@
 #include "app/desktop/ProcessTree.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -66,10 +67,10 @@ public:
         if (message.service() != m_watch.m_kwin || message.interface() != callsInterface ||
             message.member() != windowAdded || arguments.size() != 4)
             return false;
-        if (!message.isReplyRequired() || connection.send(message.createReply()))
-            m_watch.lookAt(
-                arguments[0].toLongLong(),
-                {arguments[1].toString(), arguments[2].toString(), arguments[3].toString()});
+        if (message.isReplyRequired())
+            connection.send(message.createReply());
+        m_watch.lookAt(arguments[0].toLongLong(),
+                       {arguments[1].toString(), arguments[2].toString(), arguments[3].toString()});
         return true;
     }
 
@@ -115,19 +116,17 @@ void KWinWindowWatch::forget(const QByteArray &id)
 
 void KWinWindowWatch::load()
 {
-    if (!QDBusConnection::sessionBus().isConnected())
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
         return; // no session bus, so no KWin
-    QDBusMessage owner = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    owner.setArguments({kwinService});
-    ask(owner, [this](const QDBusMessage &reply) {
-        // Another compositor's session: nothing to say.
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return;
-        m_kwin = reply.arguments().value(0).toString();
-        loadScript();
-    });
+    ask(bus.interface()->asyncCall(QStringLiteral("GetNameOwner"), kwinService),
+        [this](const QDBusMessage &reply) {
+            // Another compositor's session: nothing to say.
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                return;
+            m_kwin = reply.arguments().value(0).toString();
+            loadScript();
+        });
 }
 
 void KWinWindowWatch::loadScript()
@@ -153,8 +152,8 @@ void KWinWindowWatch::loadScript()
         return;
     }
     m_pluginName = pluginName;
-    ask(kwinCall(scriptingPath, scriptingInterface, QStringLiteral("loadScript"),
-                 {m_script->fileName(), m_pluginName}),
+    ask(bus.asyncCall(kwinCall(scriptingPath, scriptingInterface, QStringLiteral("loadScript"),
+                               {m_script->fileName(), m_pluginName})),
         [this](const QDBusMessage &loaded) {
             const int id = loaded.arguments().value(0).toInt();
             if (loaded.type() != QDBusMessage::ErrorMessage && id >= 0)
@@ -176,10 +175,10 @@ QDBusMessage KWinWindowWatch::kwinCall(const QString &path, const QString &inter
     return call;
 }
 
-void KWinWindowWatch::ask(const QDBusMessage &call,
+void KWinWindowWatch::ask(const QDBusPendingCall &call,
                           const std::function<void(const QDBusMessage &)> &onReply)
 {
-    auto *answer = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    auto *answer = new QDBusPendingCallWatcher(call, this);
     connect(answer, &QDBusPendingCallWatcher::finished, this, [answer, onReply] {
         answer->deleteLater();
         onReply(answer->isError() ? QDBusMessage::createError(answer->error()) : answer->reply());
@@ -191,16 +190,18 @@ void KWinWindowWatch::runScript(int id, bool kwin5Path)
 {
     const QString path = (kwin5Path ? QStringLiteral("/") : QStringLiteral("/Scripting/Script")) +
                          QString::number(id);
-    ask(kwinCall(path, scriptInterface, QStringLiteral("run")), [this, id, kwin5Path](
-                                                                    const QDBusMessage &ran) {
-        if (ran.type() != QDBusMessage::ErrorMessage) {
-            m_script.reset(); // KWin has read it
-        } else if (!kwin5Path && ran.errorName() == u"org.freedesktop.DBus.Error.UnknownObject") {
-            runScript(id, true);
-        } else {
-            refused(QStringLiteral("KWin did not run its script: %1").arg(ran.errorMessage()));
-        }
-    });
+    ask(QDBusConnection::sessionBus().asyncCall(
+            kwinCall(path, scriptInterface, QStringLiteral("run"))),
+        [this, id, kwin5Path](const QDBusMessage &ran) {
+            if (ran.type() != QDBusMessage::ErrorMessage) {
+                m_script.reset(); // KWin has read it
+            } else if (!kwin5Path &&
+                       ran.errorName() == u"org.freedesktop.DBus.Error.UnknownObject") {
+                runScript(id, true);
+            } else {
+                refused(QStringLiteral("KWin did not run its script: %1").arg(ran.errorMessage()));
+            }
+        });
 }
 
 void KWinWindowWatch::refused(const QString &why)

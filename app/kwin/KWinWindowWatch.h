@@ -11,6 +11,7 @@
 #include <memory>
 
 class QDBusMessage;
+class QDBusPendingCall;
 
 // KWin's windows, native Wayland ones among them, which XWayland never shows: a KWin script of
 // Kestrova's own, loaded through KWin's scripting interface on the session bus, reports each new
@@ -39,7 +40,9 @@ private:
     void loadScript();
     QDBusMessage kwinCall(const QString &path, const QString &interface, const QString &method,
                           const QList<QVariant> &arguments = {}) const;
-    void ask(const QDBusMessage &call, const std::function<void(const QDBusMessage &)> &onReply);
+    // Calls back with the answer, an error one where the call failed.
+    void ask(const QDBusPendingCall &call,
+             const std::function<void(const QDBusMessage &)> &onReply);
     void runScript(int id, bool kwin5Path);
     void refused(const QString &why);
     void lookAt(qint64 pid, const QStringList &names);
